@@ -1,0 +1,19 @@
+#pragma once
+// Minimal strict UTF-8 helpers shared by the console, the iCalendar layer
+// and display sanitising.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mobrin {
+
+// Decodes the code point starting at s[i]; returns its length in bytes, or 0
+// when the bytes there are not valid UTF-8 (overlongs, surrogates and values
+// above U+10FFFF are invalid).
+std::size_t utf8_decode(std::string_view s, std::size_t i, std::uint32_t& cp);
+// Offset of the first invalid byte, or npos when the whole text is valid.
+std::size_t utf8_first_invalid(std::string_view s);
+void utf8_append(std::string& out, std::uint32_t cp);
+
+}  // namespace mobrin

@@ -1,0 +1,24 @@
+#pragma once
+// DATE and DATE-TIME values as written (Z and TZID are not interpreted).
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ical {
+
+struct DateTimeValue {
+  int year = 0, month = 0, day = 0;
+  bool has_time = false;
+  int hour = 0, minute = 0, second = 0;
+};
+
+// yyyymmdd or yyyymmddThhmmss[Z]; the date must be a real day of years
+// 1..9999 and the time in range. nullopt when it is no date.
+std::optional<DateTimeValue> parse_date_or_datetime(std::string_view raw);
+std::string format_date(int year, int month, int day);  // yyyymmdd
+std::string format_datetime(int year, int month, int day, int hour, int minute,
+                            int second);  // yyyymmddThhmmss, floating
+bool is_real_date(int year, int month, int day);
+int days_in_month(int year, int month);
+
+}  // namespace ical

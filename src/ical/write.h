@@ -1,0 +1,16 @@
+#pragma once
+// Writing a tree back as RFC 5545 text: CR LF line ends, lines folded at 75
+// octets, never inside a UTF-8 character.
+#include <string>
+#include <string_view>
+
+#include "ical/component.h"
+
+namespace ical {
+
+std::string serialize(const Component& c);
+// Folds one unfolded content line; `sep` is put before each continuation
+// (the caller adds the final line end).
+std::string fold_line(std::string_view line, std::string_view sep = "\r\n ");
+
+}  // namespace ical
