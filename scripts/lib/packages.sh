@@ -1,0 +1,18 @@
+# Debian packages the scripts install on a fresh machine (sourced, not run).
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tk8.6-dev libyaml-cpp-dev libicu-dev xdg-utils"
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick fonts-dejavu-core clang libclang-rt-14-dev"
+
+# Installs whichever of the named packages are missing (sudo when not root).
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
