@@ -1,0 +1,198 @@
+#pragma once
+// A month window: one month as a 6 x 7 grid of day cells holding one entry
+// per event, with paging, Today, GoTo, Clone and Tandem. The main window
+// lives in Tk's "."; each clone in its own toplevel, and a clone's object
+// lives exactly as long as that toplevel.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/value.h"
+#include "gui/tk/command.h"
+#include "gui/tk/variable.h"
+#include "gui/view_date_manager.h"
+#include "store/edate.h"
+#include "store/event_data.h"
+
+namespace mobrin {
+
+class MonthWindow;
+using MonthWindowPtr = std::shared_ptr<MonthWindow>;
+
+// Every open month window, the main window first, clones in creation order.
+extern std::vector<MonthWindowPtr> OpenMonthWindows;
+
+// The currentdaycolor setting as read once at start-up. Start-up sets it;
+// when unset, the first shading reads Configs once and keeps the value.
+void set_current_day_color(Value color);
+const Value& current_day_color();
+
+// The colour an event gets: a text, a pair (bg, fg), or another value that
+// is reported and tried as background. Kinds of the value are not checked here.
+struct EventColors {
+  Value bg;
+  Value fg;
+};
+
+class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
+ public:
+  // One day cell: its frame and its day-number label (Tk paths).
+  struct DayWidgets {
+    std::string frame;
+    std::string label;
+  };
+
+  // Builds and fills a window in toplevel `root_path` ("." for the main window),
+  // starting on `startdate`'s date (or today when null), and appends it to
+  // OpenMonthWindows. Throws tk::TclError only when Tk cannot make a widget at all.
+  static MonthWindowPtr create(const std::string& root_path,
+                               const ViewDateManager* startdate = nullptr,
+                               const std::string& role = "Main");
+  virtual ~MonthWindow();
+  MonthWindow(const MonthWindow&) = delete;
+  MonthWindow& operator=(const MonthWindow&) = delete;
+
+  // ---- fields named as the rest of the program knows them ----
+  std::string root;           // the window's toplevel path
+  std::string windowtype;     // "Main" or "Clone"
+  ViewDateManager viewdate;   // the viewed date and its 42-cell layout
+  std::string monthlabel;     // label showing "March 2025"
+  std::vector<DayWidgets> daywidgets;  // 42 cells, by cell index
+  std::string prior_shaded_day;        // frame shaded last, or empty
+  std::string dateentry;               // the GoTo date entry
+  std::unique_ptr<tk::Variable> tandemvar;  // the Tandem checkbutton's 0/1
+
+  // ---- layout and day cells ----
+  // Shows the viewed month: label, cell colours, day numbers, shading.
+  void fill_days();
+  // Gives a day frame or day-number label the plain day background.
+  void colorize_day(const std::string& widget);
+  // Moves the shading to the viewed day's cell (default colour: currentdaycolor, else GRAY).
+  void shade_current_day();
+  void shade_current_day(const Value& shadecolor);
+  // Makes `truedaynum` of the viewed month the current day and shades it.
+  void set_and_shade_day(int truedaynum);
+  // The same for a cell index; nothing for a cell outside the month.
+  void set_and_shade_rel_day(int reldaynum);
+  // True when this window shows `date`'s month and year.
+  bool shows_month_of(const Edate& date) const;
+
+  // ---- event entries ----
+  // Replaces all entries by those of the viewed month, sorted per day by
+  // (calendar name by code point, orderby), stable.
+  void fill_events();
+  // Adds one entry at the bottom of `dayframe`; returns its path.
+  std::string add_event_entry(const std::string& dayframe, const Edate& edate,
+                              const EventDataPtr& icsdata);
+  // Adds an entry for a new event when this window shows its month (what the
+  // Create and Paste dialogs call for every open window). Returns the path or "".
+  std::string show_new_event(const Edate& edate, const EventDataPtr& icsdata);
+  // The entry showing `record` in this window, or "" when none.
+  std::string entry_for(const EventData& record) const;
+  // Destroys the entry showing `record` (if any) and forgets it.
+  void remove_entry(const EventData& record);
+  // The record and date shown by entry `path`, or null when it is not ours.
+  const EventDataPtr* record_for_entry(const std::string& path, Edate* edate = nullptr) const;
+  // Number of event entries currently shown.
+  std::size_t entry_count() const { return entries_.size(); }
+
+  // The colour value for an event: category over calendar, else BG_DEFAULT.
+  // Reads the colour settings at each call.
+  static Value pick_event_color(const std::string& category, const std::string& calendar);
+  // Colours one event entry (class-level; needs no window).
+  static void colorize_event(const std::string& entry, const std::string& category,
+                             const std::string& calendar);
+  // Colours one list box item the same way.
+  static void colorize_listitem(const std::string& listbox, int index,
+                                const std::string& category, const std::string& calendar);
+
+  // ---- navigation (buttons, keys, checkbutton) ----
+  void refill_display();  // fill_days, fill_events, update idletasks
+  void onNextMonthButton();
+  void onPrevMonthButton();
+  void onNextYearButton();
+  void onPrevYearButton();
+  void onTodayButton();
+  // GoTo: `datetxt` when not empty (Find's pick), else the date entry's text.
+  void onGoToDate(const std::string& datetxt = "");
+  // Opens a clone on this window's date; returns it.
+  MonthWindowPtr onClone();
+  // Copies this window's Tandem value to every window.
+  void onTandemFlip();
+  bool tandem_on() const;
+  // The close button: the main window's backup/save/exit questions; a clone just closes.
+  virtual void onQuit();
+  // Find button: runs `find_opener` (set at start-up by the program).
+  void onFind();
+  static std::function<void(MonthWindow&)> find_opener;
+
+  // ---- click actions (bound on day cells and event entries) ----
+  void onLeftClick_Day__Create(int reldaynum);
+  void onLeftClick_DayNum__Select(int reldaynum);
+  void onRightClick_Day__Paste(int reldaynum);
+  // `entry_or_empty` is "" when opened from the event actions popup.
+  void onLeftClick_Event__Edit(Edate edate, EventDataPtr icsdata, std::string entry_or_empty);
+  void onRightClick_Event__CutCopy(int rootx, int rooty, Edate edate, EventDataPtr icsdata,
+                                   std::string entry);
+  void onReturn_Event__Update(std::string entry, EventDataPtr icsdata);
+
+ protected:
+  explicit MonthWindow(std::string root_path);
+  // Construction steps after the object is owned by a shared_ptr.
+  void build(const ViewDateManager* startdate, const std::string& role);
+  template <class W>
+  static std::shared_ptr<W> create_as(const std::string& root_path,
+                                      const ViewDateManager* startdate, const std::string& role);
+
+ private:
+  struct EntryInfo {
+    Edate edate;
+    EventDataPtr record;
+  };
+  struct EntryStyle;  // settings read once per fill
+
+  std::string child(const std::string& name) const;
+  std::weak_ptr<const void> guard() const { return weak_from_this(); }
+  void make_widgets(const std::string& role);
+  void apply_window_geometry();
+  void make_top_bar();
+  void make_weekday_names();
+  void make_toolbar();
+  void bind_keys();
+  void make_day_grid();
+  void register_day_actions(const std::string& dayfrm, const std::string& daylab, int reldaynum);
+  void bind_entry_tag(const std::string& clickmode);
+  void register_event_actions(const std::string& efld, const Edate& edate,
+                              const EventDataPtr& icsdata);
+  std::string make_entry(const std::string& dayframe, const Edate& edate,
+                         const EventDataPtr& icsdata, EntryStyle& style);
+  void destroy_all_entries();
+  void page_windows(PageStep step, const char* trace_text);
+  void on_entry_event(const std::string& path, int action, int rootx, int rooty);
+
+  tk::CommandScope commands_;
+  std::string entry_tag_;            // bindtag shared by this window's event entries
+  std::string entry_tag_mode_;       // clickmode the tag is bound for
+  std::vector<std::string> root_bindings_;  // sequences bound on a kept toplevel
+  std::unordered_map<const EventData*, std::string> eventwidgets_;  // record -> entry
+  std::unordered_map<std::string, EntryInfo> entries_;              // entry -> record
+  unsigned long next_entry_ = 0;
+};
+
+// A further month window in its own toplevel; closing it only closes it.
+class MonthWindowClone : public MonthWindow {
+ public:
+  static std::shared_ptr<MonthWindowClone> create(const std::string& root_path,
+                                                  const ViewDateManager* startdate,
+                                                  const std::string& role = "Clone");
+  void onQuit() override;
+
+ protected:
+  using MonthWindow::MonthWindow;
+  friend class MonthWindow;
+};
+
+}  // namespace mobrin
