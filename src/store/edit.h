@@ -1,0 +1,42 @@
+#pragma once
+// Every change to an event goes through these operations. Each changes the
+// calendar object that a save writes, keeps EventsTable in step and marks
+// the calendar changed. Records are changed in place, never replaced.
+// They show nothing and catch nothing: a broken precondition (unknown
+// calendar, impossible date, record not where the table says) throws.
+#include <optional>
+#include <string>
+
+#include "ical/component.h"
+#include "ical/datetime.h"
+#include "store/edate.h"
+#include "store/event_data.h"
+
+namespace mobrin {
+
+// Adds a new event for `widgetdata` (uid, calendar, texts) on `edate`; the
+// record itself becomes the stored one, with veventobj and orderby set.
+void add_event_data(const Edate& edate, const EventDataPtr& widgetdata);
+// Removes the stored record's event from its calendar and the table; the
+// record keeps its (now detached) component.
+void delete_event_data(const Edate& edate, const EventDataPtr& icsdata);
+// Sets the texts of `icsdata` (the stored record) and its component from
+// `widgetdata`; date, calendar, uid, orderby and CREATED stay.
+void update_event_data(const Edate& edate, const EventDataPtr& icsdata, const EventData& widgetdata);
+// Replaces SUMMARY with icsdata->summary, which the caller has set.
+void update_event_summary(const EventDataPtr& icsdata, const std::string& summary);
+
+// A new VEVENT (UID, SUMMARY, DTSTART, DTSTAMP, CREATED, DESCRIPTION,
+// CATEGORIES) in no calendar; DTSTART is today when `dtstart` is empty.
+ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary,
+                              const std::optional<ical::DateTimeValue>& dtstart,
+                              const std::string& description, const std::string& category);
+void update_vevent(ical::Component& vevent, const std::string& summary,
+                   const std::string& description, const std::string& category);
+void update_vevent_summary(ical::Component& vevent, const std::string& summary);
+// Removes every `name` property and adds one with the given parameter text
+// and value in its file (escaped) form.
+void replace_vevent_property(ical::Component& vevent, const std::string& name,
+                             const std::string& wire_value, const std::string& params = "");
+
+}  // namespace mobrin

@@ -1,0 +1,230 @@
+#include "store/file_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "store/store_error.h"
+
+namespace mobrin {
+namespace {
+
+FileFaultHook& fault_hook() {
+  static FileFaultHook hook;
+  return hook;
+}
+
+// Asks the hook about a step; an injected error is thrown like a real one.
+void check_fault(FileOp op, const std::string& path, const std::string& shown_path) {
+  if (!fault_hook()) return;
+  if (int err = fault_hook()(op, path)) throw os_error(err, shown_path);
+}
+void check_fault(FileOp op, const std::string& path) { check_fault(op, path, path); }
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the close's own failure (errno), or 0.
+  int close() {
+    int fd = std::exchange(fd_, -1);
+    return (fd >= 0 && ::close(fd) != 0) ? errno : 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+void write_all(int fd, std::string_view bytes, const std::string& path, const std::string& shown) {
+  check_fault(FileOp::Write, path, shown);
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw os_error(errno, shown);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void sync_file(int fd, const std::string& path, const std::string& shown) {
+  check_fault(FileOp::Fsync, path, shown);
+  if (::fsync(fd) != 0) throw os_error(errno, shown);
+}
+
+// Best effort: makes a rename durable. Its failure changes nothing the user
+// could act on, because the new file is already in place.
+void sync_folder_of(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+std::string temp_path_for(const std::string& path) {
+  std::filesystem::path p(path);
+  // A dot name: never listed as a calendar, never taken for a backup.
+  std::string name = "." + p.filename().string() + ".tmp" + std::to_string(::getpid());
+  return (p.parent_path() / name).string();
+}
+
+}  // namespace
+
+const char* file_op_name(FileOp op) {
+  switch (op) {
+    case FileOp::List: return "list";
+    case FileOp::Read: return "read";
+    case FileOp::Create: return "create";
+    case FileOp::Write: return "write";
+    case FileOp::Fsync: return "fsync";
+    case FileOp::SetAttributes: return "set-attributes";
+    case FileOp::Rename: return "rename";
+    case FileOp::Remove: return "remove";
+    case FileOp::MakeFolder: return "make-folder";
+  }
+  return "?";
+}
+
+FileFaultHook set_file_fault_hook(FileFaultHook hook) {
+  return std::exchange(fault_hook(), std::move(hook));
+}
+
+std::vector<FolderEntry> list_folder(const std::string& folder) {
+  check_fault(FileOp::List, folder);
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) throw os_error(errno, folder);
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(dir.get());
+    if (!e) {
+      if (errno != 0) throw os_error(errno, folder);
+      break;
+    }
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool folder_entry = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) folder_entry = is_folder(join_path(folder, name));
+    entries.push_back({std::move(name), folder_entry});
+  }
+  return entries;
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string read_file(const std::string& path) {
+  check_fault(FileOp::Read, path);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throw os_error(errno, path);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) throw os_error(errno, path);
+  if (S_ISDIR(st.st_mode)) throw os_error(EISDIR, path);
+  std::string bytes;
+  // Sized from fstat so a regular file is read in one call; the loop only
+  // matters for files that grow or report no size.
+  bytes.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw os_error(errno, path);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+void replace_file(const std::string& path, std::string_view bytes) {
+  const std::string temp = temp_path_for(path);
+  mode_t mode = 0666;  // for a new file, narrowed by the umask
+  bool keep_mode = false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    keep_mode = true;
+  }
+  check_fault(FileOp::Create, temp, path);
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (fd.get() < 0) throw os_error(errno, path);
+  try {
+    write_all(fd.get(), bytes, temp, path);
+    sync_file(fd.get(), temp, path);
+    if (keep_mode) {
+      check_fault(FileOp::SetAttributes, temp, path);
+      if (::fchmod(fd.get(), mode) != 0) throw os_error(errno, path);
+    }
+    if (int err = fd.close()) throw os_error(err, path);
+    check_fault(FileOp::Rename, temp, path);
+    if (::rename(temp.c_str(), path.c_str()) != 0) throw os_error(errno, path);
+  } catch (...) {
+    fd.close();
+    ::unlink(temp.c_str());
+    throw;
+  }
+  sync_folder_of(path);
+}
+
+void copy_file(const std::string& from, const std::string& to) {
+  const std::string bytes = read_file(from);
+  struct stat st;
+  if (::stat(from.c_str(), &st) != 0) throw os_error(errno, from);
+  check_fault(FileOp::Create, to);
+  UniqueFd fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
+  if (fd.get() < 0) throw os_error(errno, to);
+  try {
+    write_all(fd.get(), bytes, to, to);
+    check_fault(FileOp::SetAttributes, to);
+    if (::fchmod(fd.get(), st.st_mode & 07777) != 0) throw os_error(errno, to);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(fd.get(), times) != 0) throw os_error(errno, to);
+    sync_file(fd.get(), to, to);
+    if (int err = fd.close()) throw os_error(err, to);
+  } catch (...) {
+    fd.close();
+    ::unlink(to.c_str());
+    throw;
+  }
+}
+
+void remove_file(const std::string& path) {
+  check_fault(FileOp::Remove, path);
+  if (::unlink(path.c_str()) != 0) throw os_error(errno, path);
+}
+
+void make_folder(const std::string& path) {
+  check_fault(FileOp::MakeFolder, path);
+  if (::mkdir(path.c_str(), 0777) != 0) throw os_error(errno, path);
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
+}  // namespace mobrin

@@ -1,0 +1,66 @@
+#pragma once
+// The store's file services: listing, whole-file reads, safe rewrites and
+// copies. Every failure is a StoreError naming the path (see os_error).
+// A process-wide fault hook lets tests fail or interrupt any step.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mobrin {
+
+// The steps the hook is asked about, in the order a rewrite takes them.
+enum class FileOp {
+  List,           // opening a folder to list it
+  Read,           // reading a whole file (also the source of a copy)
+  Create,         // creating or truncating a file to write (temp or copy target)
+  Write,          // writing the bytes
+  Fsync,          // flushing a written file to the disk
+  SetAttributes,  // permission bits and times of a written file
+  Rename,         // putting a rewritten file in place
+  Remove,         // removing a file
+  MakeFolder,     // creating a folder
+};
+const char* file_op_name(FileOp op);
+
+// Called before each step with the path it works on. Returns 0 to let the
+// step run, or an errno value to make the step fail with that error. It may
+// also end the process, to test what a crash at that point leaves behind.
+using FileFaultHook = std::function<int(FileOp op, const std::string& path)>;
+// Installs the hook (an empty function removes it); returns the previous one.
+FileFaultHook set_file_fault_hook(FileFaultHook hook);
+
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+};
+
+// The entries of `folder` in the order the system lists them, without "."
+// and "..". Throws when it is missing, not a folder or unreadable.
+std::vector<FolderEntry> list_folder(const std::string& folder);
+
+bool path_exists(const std::string& path);
+bool is_folder(const std::string& path);
+
+// The whole file as bytes.
+std::string read_file(const std::string& path);
+
+// Replaces `path` with `bytes` so that it holds either its old or its new
+// content, never a mix: the bytes go to a temporary file in the same folder,
+// are flushed to the disk, get the old file's permission bits, and are then
+// renamed over it. On failure the temporary file is removed and `path` is
+// untouched.
+void replace_file(const std::string& path, std::string_view bytes);
+
+// Copies `from` to `to` with its permission bits and access and modification
+// times, replacing a file already there, and flushes it to the disk. On
+// failure a partly written `to` is removed.
+void copy_file(const std::string& from, const std::string& to);
+
+void remove_file(const std::string& path);
+void make_folder(const std::string& path);
+
+// `folder` joined with `name` by the platform's separator.
+std::string join_path(const std::string& folder, const std::string& name);
+
+}  // namespace mobrin

@@ -1,0 +1,77 @@
+#include "store/identifiers.h"
+
+#include <unistd.h>
+
+#include <unordered_set>
+
+#include "base/names.h"
+#include "ical/datetime.h"
+
+namespace mobrin {
+namespace {
+
+ClockSource& clock_source() {
+  static ClockSource source;
+  return source;
+}
+
+std::unordered_set<std::string>& uids_in_use() {
+  static std::unordered_set<std::string> uids;
+  return uids;
+}
+
+}  // namespace
+
+ClockSource set_clock_source(ClockSource source) {
+  std::swap(clock_source(), source);
+  return source;
+}
+
+std::tm local_now() {
+  std::time_t t = clock_source() ? clock_source()() : std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+Edate local_today() {
+  std::tm t = local_now();
+  return Edate(t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+}
+
+std::string icalendar_date_now() {
+  std::tm t = local_now();
+  return ical::format_date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+std::string icalendar_datetime_now() {
+  std::tm t = local_now();
+  // tm_sec can be 60 in a leap second; a DATE-TIME allows it too.
+  return ical::format_datetime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                               t.tm_sec);
+}
+
+std::string format_local_time(const std::tm& t, const char* format) {
+  char buf[128];
+  std::size_t n = std::strftime(buf, sizeof buf, format, &t);
+  return std::string(buf, n);
+}
+
+std::string icalendar_unique_id() {
+  return std::string(PROGRAM) + "-" + format_local_time(local_now(), "date%y%m%d-time%H%M%S") +
+         "-pid" + std::to_string(::getpid());
+}
+
+std::string new_unique_uid() {
+  const std::string base = icalendar_unique_id();
+  std::string uid = base;
+  for (int n = 2; uids_in_use().count(uid); ++n) uid = base + "-" + std::to_string(n);
+  uids_in_use().insert(uid);
+  return uid;
+}
+
+void note_uid_in_use(const std::string& uid) { uids_in_use().insert(uid); }
+bool uid_in_use(const std::string& uid) { return uids_in_use().count(uid) != 0; }
+void forget_uids_in_use() { uids_in_use().clear(); }
+
+}  // namespace mobrin

@@ -1,0 +1,34 @@
+#pragma once
+// Local date and time in iCalendar form, and event uids. The clock can be
+// replaced (tests) so that names built from the time are predictable.
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "store/edate.h"
+
+namespace mobrin {
+
+// Seconds since the epoch as the store reads "now"; an empty function
+// restores the system clock. Returns the previous source.
+using ClockSource = std::function<std::time_t()>;
+ClockSource set_clock_source(ClockSource source);
+std::tm local_now();            // broken-down local time of one clock reading
+Edate local_today();
+
+std::string icalendar_date_now();      // yyyymmdd
+std::string icalendar_datetime_now();  // yyyymmddThhmmss, floating
+// "Mobrin-date%y%m%d-time%H%M%S-pid<N>": equal for two calls in one second.
+std::string icalendar_unique_id();
+// `t` formatted with strftime's `format` (used for uids and backup names).
+std::string format_local_time(const std::tm& t, const char* format);
+
+// A uid no event loaded or made in this run has: icalendar_unique_id(),
+// or, when that is taken, the same with "-2", "-3"... added. The uid is
+// recorded as in use.
+std::string new_unique_uid();
+void note_uid_in_use(const std::string& uid);
+bool uid_in_use(const std::string& uid);
+void forget_uids_in_use();
+
+}  // namespace mobrin

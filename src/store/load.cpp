@@ -1,0 +1,189 @@
+#include "store/load.h"
+
+#include <cctype>
+#include <memory>
+#include <string_view>
+
+#include "base/platform.h"
+#include "base/trace.h"
+#include "base/utf8.h"
+#include "ical/datetime.h"
+#include "ical/parse.h"
+#include "ical/text.h"
+#include "store/backslash.h"
+#include "store/file_io.h"
+#include "store/identifiers.h"
+#include "store/store_error.h"
+#include "store/store_startup.h"
+#include "store/tables.h"
+
+namespace mobrin {
+namespace {
+
+bool ends_with_ics(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view ext = name.substr(name.size() - 4);
+  if (!RunningOnWindows) return ext == ".ics";
+  for (std::size_t i = 0; i < 4; ++i)
+    if (std::tolower(static_cast<unsigned char>(ext[i])) != ".ics"[i]) return false;
+  return true;
+}
+
+int line_of_offset(std::string_view text, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    // CR LF and lone CR both end a line.
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      ++line;
+  }
+  return line;
+}
+
+// A short quoted name for an event in messages, cut on a character boundary.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kMax = 80;
+  if (text.size() <= kMax) return "\"" + std::string(text) + "\"";
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
+// The `\"` rule: a backslash directly before a double quote is dropped.
+std::string drop_quote_escapes(std::string text) {
+  std::size_t pos = text.find("\\\"");
+  if (pos == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '"') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string loaded_text(const ical::Property* p) {
+  if (!p) return {};
+  return backslash_unescape(drop_quote_escapes(ical::text_unescape(p->value())));
+}
+
+// The properties a load reads, first occurrence of each, in one pass.
+struct EventProps {
+  const ical::Property* dtstart = nullptr;
+  const ical::Property* dtstamp = nullptr;
+  const ical::Property* uid = nullptr;
+  const ical::Property* created = nullptr;
+  const ical::Property* summary = nullptr;
+  const ical::Property* description = nullptr;
+  const ical::Property* categories = nullptr;
+};
+
+EventProps find_props(const ical::Component& vevent) {
+  EventProps p;
+  for (const auto& item : vevent.items()) {
+    const auto* prop = std::get_if<ical::Property>(&item);
+    if (!prop) continue;
+    const std::string& n = prop->name();
+    const ical::Property** slot = nullptr;
+    if (n == "DTSTART") slot = &p.dtstart;
+    else if (n == "DTSTAMP") slot = &p.dtstamp;
+    else if (n == "UID") slot = &p.uid;
+    else if (n == "CREATED") slot = &p.created;
+    else if (n == "SUMMARY") slot = &p.summary;
+    else if (n == "DESCRIPTION") slot = &p.description;
+    else if (n == "CATEGORIES") slot = &p.categories;
+    if (slot && !*slot) *slot = prop;
+  }
+  return p;
+}
+
+class EventLoader {
+ public:
+  EventLoader(const std::string& path, const std::string& key) : path_(path), key_(key) {}
+
+  void load(const ical::ComponentPtr& vevent) {
+    const EventProps p = find_props(*vevent);
+    const std::string uid = p.uid ? ical::text_unescape(p.uid->value()) : std::string();
+    const std::string summary = loaded_text(p.summary);
+    auto where = [&](int line) {
+      std::string event = p.uid ? "event " + quoted(uid)
+                          : p.summary ? "event with summary " + quoted(summary)
+                                      : std::string("event");
+      return path_ + ", line " + std::to_string(line) + ": " + event;
+    };
+    for (auto [prop, name] : {std::pair{p.uid, "UID"}, {p.dtstamp, "DTSTAMP"}, {p.dtstart, "DTSTART"}})
+      if (!prop) throw StoreError("ParseError", where(vevent->source_line()) + " has no " + name);
+
+    auto date_of = [&](const ical::Property* prop) {
+      auto v = ical::parse_date_or_datetime(prop->value());
+      if (!v)
+        throw StoreError("ValueError", where(prop->source_line()) + " has " + prop->name() + " " +
+                                           quoted(prop->value()) + ", which is no date");
+      return Edate::from_datetime(*v);
+    };
+    const Edate date = date_of(p.dtstart);
+    const Edate orderby = date_of(p.created ? p.created : p.dtstamp);
+
+    std::string category;
+    if (p.categories) {
+      std::vector<std::string> values = ical::split_text_list(p.categories->value());
+      if (!values.empty()) category = std::move(values.front());
+    }
+
+    auto record = std::make_shared<EventData>();
+    record->uid = uid;
+    record->calendar = key_;
+    record->summary = summary;
+    record->description = loaded_text(p.description);
+    record->category = std::move(category);
+    record->orderby = orderby;
+    record->veventobj = vevent;
+    note_uid_in_use(uid);
+    EventsTable[date].set(uid, std::move(record));
+  }
+
+ private:
+  const std::string& path_;
+  const std::string& key_;
+};
+
+void load_calendar_file(const std::string& path, const std::string& key) {
+  trace("loading", path, "...");
+  const std::string text = read_file(path);
+  if (std::size_t bad = utf8_first_invalid(text); bad != std::string::npos)
+    throw StoreError("UnicodeDecodeError", path + ", line " + std::to_string(line_of_offset(text, bad)) +
+                                               ": invalid UTF-8 at byte " + std::to_string(bad));
+  ical::ComponentPtr calendar;
+  try {
+    calendar = ical::parse_calendar(text);
+  } catch (const ical::ParseError& e) {
+    throw StoreError("ParseError",
+                     path + (e.line() > 0 ? ", line " + std::to_string(e.line()) : std::string()) +
+                         ": " + e.reason());
+  }
+  CalendarsTable.set(key, calendar);
+  CalendarsDirty.set(key, false);
+  EventLoader loader(path, key);
+  for (const auto& item : calendar->items()) {
+    const auto* child = std::get_if<ical::ComponentPtr>(&item);
+    if (child && (*child)->name() == "VEVENT") loader.load(*child);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> list_calendar_files(const std::string& folder) {
+  std::vector<std::string> names;
+  for (auto& entry : list_folder(folder))
+    if (!entry.is_folder && entry.name[0] != '.' && ends_with_ics(entry.name))
+      names.push_back(std::move(entry.name));
+  return names;
+}
+
+void parse_ics_files() {
+  const std::string folder = calendars_folder();
+  trace("Parsing", folder);
+  for (const std::string& name : list_calendar_files(folder))
+    load_calendar_file(join_path(folder, name), name);
+}
+
+}  // namespace mobrin

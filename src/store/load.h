@@ -1,0 +1,19 @@
+#pragma once
+// Reading every calendar file of the calendars folder into the tables.
+#include <string>
+#include <vector>
+
+namespace mobrin {
+
+// Names in `folder` (not its sub-folders) that end in ".ics", without dot
+// files; the case of ".ics" is ignored only on Windows. Listing order.
+// Throws a StoreError when the folder is missing, a file or unreadable.
+std::vector<std::string> list_calendar_files(const std::string& folder);
+
+// Fills CalendarsTable, CalendarsDirty (false) and EventsTable from every
+// calendar file, with the "Parsing" and "loading" trace lines. The first
+// failure ends the load and is thrown as a StoreError naming the file, and
+// where it applies the line and the event.
+void parse_ics_files();
+
+}  // namespace mobrin
