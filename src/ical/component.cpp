@@ -1,1 +1,106 @@
 #include "ical/component.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ical/content_line.h"
+
+namespace ical {
+
+Component::Component(std::string name) {
+  if (name.find_first_of("\r\n") != std::string::npos)
+    throw std::invalid_argument("component name holds a line break");
+  name_ = to_upper_ascii(name);
+}
+
+const Property* Component::find(std::string_view pname) const {
+  for (const Item& item : items_)
+    if (const auto* p = std::get_if<Property>(&item))
+      if (!p->verbatim() && iequals(p->name(), pname)) return p;
+  return nullptr;
+}
+
+std::vector<const Property*> Component::find_all(std::string_view pname) const {
+  std::vector<const Property*> out;
+  for (const Item& item : items_)
+    if (const auto* p = std::get_if<Property>(&item))
+      if (!p->verbatim() && iequals(p->name(), pname)) out.push_back(p);
+  return out;
+}
+
+void Component::remove_all(std::string_view pname) {
+  std::erase_if(items_, [&](const Item& item) {
+    const auto* p = std::get_if<Property>(&item);
+    return p && !p->verbatim() && iequals(p->name(), pname);
+  });
+}
+
+void Component::add(Property p) {
+  auto last_property = std::find_if(items_.rbegin(), items_.rend(), [](const Item& item) {
+    return std::holds_alternative<Property>(item);
+  });
+  // rbegin..rend: base() of the found reverse iterator is one past it.
+  items_.insert(last_property.base(), std::move(p));
+}
+
+std::vector<ComponentPtr> Component::children(std::string_view cname) const {
+  std::vector<ComponentPtr> out;
+  for (const Item& item : items_)
+    if (const auto* c = std::get_if<ComponentPtr>(&item))
+      if (iequals((*c)->name(), cname)) out.push_back(*c);
+  return out;
+}
+
+bool Component::has_child(std::string_view cname) const {
+  for (const Item& item : items_)
+    if (const auto* c = std::get_if<ComponentPtr>(&item))
+      if (iequals((*c)->name(), cname)) return true;
+  return false;
+}
+
+void Component::add_child(ComponentPtr c) {
+  if (!c) throw std::invalid_argument("null component");
+  items_.emplace_back(std::move(c));
+}
+
+bool Component::remove_child(const Component* c) {
+  auto it = std::find_if(items_.begin(), items_.end(), [c](const Item& item) {
+    const auto* child = std::get_if<ComponentPtr>(&item);
+    return child && child->get() == c;
+  });
+  if (it == items_.end()) return false;
+  items_.erase(it);
+  return true;
+}
+
+std::string Component::begin_line() const {
+  return begin_original_.empty() ? "BEGIN:" + name_ : begin_original_;
+}
+
+std::string Component::end_line() const {
+  return end_original_.empty() ? "END:" + name_ : end_original_;
+}
+
+void Component::set_original_delimiters(std::string begin, std::string end) {
+  begin_original_ = std::move(begin);
+  end_original_ = std::move(end);
+}
+
+bool same_tree(const Component& a, const Component& b) {
+  if (a.name() != b.name() || a.begin_line() != b.begin_line() || a.end_line() != b.end_line() ||
+      a.items().size() != b.items().size())
+    return false;
+  for (std::size_t i = 0; i < a.items().size(); ++i) {
+    const auto& x = a.items()[i];
+    const auto& y = b.items()[i];
+    if (x.index() != y.index()) return false;
+    if (const auto* p = std::get_if<Property>(&x)) {
+      if (!(*p == std::get<Property>(y))) return false;
+    } else if (!same_tree(*std::get<ComponentPtr>(x), *std::get<ComponentPtr>(y))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ical

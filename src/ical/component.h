@@ -12,34 +12,70 @@
 
 namespace ical {
 
+struct LineParts;
+
 class Property {
  public:
   // A property made by the program: value is in its escaped (wire) form.
   // `params` is the raw parameter text without the leading ';' (may be "").
+  // Throws std::invalid_argument when the three could not be written as one
+  // content line that reads back the same: a name that is not letters,
+  // digits and '-', params that do not parse, a line break, invalid UTF-8.
   Property(std::string name, std::string params, std::string value);
 
   // A line read from a file (already unfolded). A line that does not parse
-  // as name[;params]:value is kept verbatim and never interpreted.
+  // as name[;params]:value is kept verbatim and never interpreted. Throws
+  // std::invalid_argument for a line that cannot stand as one content line
+  // (empty, holding CR or LF, starting with a space or tab, invalid UTF-8).
   static Property from_line(std::string line);
 
+  // name, params and value are empty for a verbatim line.
   const std::string& name() const { return name_; }    // upper-cased
   const std::string& params() const { return params_; }
   const std::string& value() const { return value_; }  // raw, escaped form
   bool verbatim() const { return verbatim_; }
-  // Value of parameter `pname` (case-insensitive), unquoted; nullopt if absent.
+  // Value of parameter `pname` (case-insensitive) with its quotes removed;
+  // a list keeps its commas (a="x","y" gives x,y). nullopt if absent.
   std::optional<std::string> param(std::string_view pname) const;
   // The unfolded line as it will be written (original text when untouched).
   std::string line() const;
+  // Calls put(std::string_view) with the pieces of line() in order, without
+  // joining them (for the writer).
+  template <class Put>
+  void put_line(Put&& put) const {
+    if (!original_.empty()) {
+      put(std::string_view(original_));
+      return;
+    }
+    put(std::string_view(name_));
+    if (!params_.empty()) {
+      put(std::string_view(";"));
+      put(std::string_view(params_));
+    }
+    put(std::string_view(":"));
+    put(std::string_view(value_));
+  }
   // 1-based line number in the source file; 0 for made properties.
   int source_line() const { return source_line_; }
   void set_source_line(int n) { source_line_ = n; }
 
+  // Same name, params, value, verbatim flag and written line (source line
+  // numbers are not compared).
+  bool operator==(const Property& o) const;
+
  private:
+  friend class Parser;
   Property() = default;
+  // `line` is valid UTF-8 without line breaks; `parts` is its split, or
+  // null when it does not parse (kept verbatim).
+  static Property from_split(std::string_view line, const LineParts* parts);
+
   std::string name_;
   std::string params_;
   std::string value_;
-  std::string original_;  // non-empty for lines read from a file
+  // The line as written when it differs from NAME[;params]:value, that is
+  // for verbatim lines and names not written in upper case; else empty.
+  std::string original_;
   bool verbatim_ = false;
   int source_line_ = 0;
 };
@@ -49,7 +85,9 @@ using ComponentPtr = std::shared_ptr<Component>;
 
 class Component {
  public:
-  explicit Component(std::string name);  // e.g. "VEVENT"; stored upper-cased
+  // e.g. "VEVENT"; stored upper-cased. Throws std::invalid_argument when the
+  // name holds a line break.
+  explicit Component(std::string name);
 
   const std::string& name() const { return name_; }
   int source_line() const { return source_line_; }
@@ -60,7 +98,9 @@ class Component {
   std::vector<const Property*> find_all(std::string_view pname) const;
   bool has(std::string_view pname) const { return find(pname) != nullptr; }
   void remove_all(std::string_view pname);
-  void add(Property p);  // appended after the last property, before children
+  // Inserted right after the last property (before the children that follow
+  // it); at the front when there is no property yet.
+  void add(Property p);
 
   // Child components in order.
   std::vector<ComponentPtr> children(std::string_view cname) const;
@@ -84,5 +124,13 @@ class Component {
   std::string begin_original_, end_original_;
   int source_line_ = 0;
 };
+
+// Deep comparison: names, BEGIN/END lines and items in order (source line
+// numbers are not compared).
+bool same_tree(const Component& a, const Component& b);
+
+// ASCII case-insensitive equality, as names of properties, parameters and
+// components are compared.
+bool iequals(std::string_view a, std::string_view b);
 
 }  // namespace ical

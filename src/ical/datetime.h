@@ -15,6 +15,8 @@ struct DateTimeValue {
 // yyyymmdd or yyyymmddThhmmss[Z]; the date must be a real day of years
 // 1..9999 and the time in range. nullopt when it is no date.
 std::optional<DateTimeValue> parse_date_or_datetime(std::string_view raw);
+// Zero-padded; both throw std::invalid_argument for a day that is not real
+// or a time out of range, which could not be read back.
 std::string format_date(int year, int month, int day);  // yyyymmdd
 std::string format_datetime(int year, int month, int day, int hour, int minute,
                             int second);  // yyyymmddThhmmss, floating

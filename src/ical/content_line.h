@@ -1,0 +1,36 @@
+#pragma once
+// The grammar of one unfolded content line, NAME *(";" param) ":" value,
+// shared by the parser and by properties made in the program. Views point
+// into the caller's text.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ical {
+
+struct LineParts {
+  std::string_view name;    // as written
+  std::string_view params;  // without the leading ';', may be empty
+  std::string_view value;
+};
+
+inline bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '-';
+}
+
+// nullopt when the line is not name[;params]:value: no colon, a bad name,
+// a parameter without '=', broken quoting.
+std::optional<LineParts> split_content_line(std::string_view line);
+
+// True when `params` (without the leading ';') is a well-formed parameter
+// list, or empty.
+bool valid_params(std::string_view params);
+
+// The value of parameter `pname` in a well-formed list, quotes removed.
+std::optional<std::string> find_param(std::string_view params, std::string_view pname);
+
+std::string to_upper_ascii(std::string_view s);
+
+}  // namespace ical

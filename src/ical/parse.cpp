@@ -1,0 +1,124 @@
+#include "ical/parse.h"
+
+#include <utility>
+#include <vector>
+
+#include "ical/content_line.h"
+#include "ical/line_reader.h"
+
+namespace ical {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// A name from the file as shown in a message: long ones cut at a character
+// boundary, so a message stays readable.
+std::string shown(std::string_view s) {
+  constexpr std::size_t kMax = 40;
+  if (s.size() <= kMax) return std::string(s);
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(s.substr(0, cut)) + "...";
+}
+
+std::string what_text(int line, const std::string& reason) {
+  if (line <= 0) return reason;
+  return "line " + std::to_string(line) + ": " + reason;
+}
+
+}  // namespace
+
+ParseError::ParseError(int line, std::string reason)
+    : std::runtime_error(what_text(line, reason)), line_(line), reason_(std::move(reason)) {}
+
+// Builds the BEGIN/END tree from logical lines. A friend of Property, so a
+// line is split once.
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : reader_(text) {}
+
+  ComponentPtr run() {
+    while (reader_.next()) {
+      const std::string_view line = reader_.line();
+      const int n = reader_.number();
+      const auto parts = split_content_line(line);
+      if (parts && iequals(parts->name, "BEGIN"))
+        begin(line, *parts, n);
+      else if (parts && iequals(parts->name, "END"))
+        end(line, *parts, n);
+      else
+        property(line, parts ? &*parts : nullptr, n);
+    }
+    if (!open_.empty()) {
+      const Component* c = open_.back().component;
+      throw ParseError(reader_.lines_read(), "file ends inside " + shown(c->name()) +
+                                                 " begun at line " +
+                                                 std::to_string(c->source_line()));
+    }
+    if (!root_) throw ParseError(0, "no VCALENDAR");
+    return std::move(root_);
+  }
+
+ private:
+  struct Open {
+    Component* component;
+    std::string begin_text;  // empty when it is the plain BEGIN:NAME
+  };
+
+  void begin(std::string_view line, const LineParts& parts, int n) {
+    auto c = std::make_shared<Component>(std::string(parts.value));
+    c->set_source_line(n);
+    if (open_.empty()) {
+      if (root_) {
+        if (c->name() == "VCALENDAR") throw ParseError(n, "a second VCALENDAR");
+        throw ParseError(n, "text after END:VCALENDAR");
+      }
+      if (c->name() != "VCALENDAR")
+        throw ParseError(n, "component " + shown(c->name()) + " outside VCALENDAR");
+      root_ = c;
+    } else {
+      open_.back().component->items().emplace_back(c);
+    }
+    std::string begin_text;
+    if (line != c->begin_line()) begin_text.assign(line);
+    open_.push_back({c.get(), std::move(begin_text)});
+  }
+
+  void end(std::string_view line, const LineParts& parts, int n) {
+    if (open_.empty()) {
+      if (root_) throw ParseError(n, "text after END:VCALENDAR");
+      throw ParseError(n, "END:" + shown(parts.value) + " without BEGIN");
+    }
+    Open& o = open_.back();
+    Component* c = o.component;
+    if (!iequals(parts.value, c->name()))
+      throw ParseError(n, "END:" + shown(parts.value) + " does not match BEGIN:" +
+                              shown(c->name()) + " of line " +
+                              std::to_string(c->source_line()));
+    std::string end_text;
+    if (line != c->end_line()) end_text.assign(line);
+    c->set_original_delimiters(std::move(o.begin_text), std::move(end_text));
+    open_.pop_back();
+  }
+
+  void property(std::string_view line, const LineParts* parts, int n) {
+    if (open_.empty()) {
+      if (root_) throw ParseError(n, "text after END:VCALENDAR");
+      throw ParseError(n, "text before BEGIN:VCALENDAR");
+    }
+    Property p = Property::from_split(line, parts);
+    p.source_line_ = n;
+    open_.back().component->items().emplace_back(std::move(p));
+  }
+
+  LineReader reader_;
+  ComponentPtr root_;
+  std::vector<Open> open_;  // innermost last
+};
+
+ComponentPtr parse_calendar(std::string_view text) {
+  if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  return Parser(text).run();
+}
+
+}  // namespace ical
