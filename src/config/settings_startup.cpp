@@ -1,0 +1,27 @@
+#include "config/settings_startup.h"
+
+#include "config/attribute_proxy.h"
+
+namespace mobrin {
+
+Value CurrentDayColor;
+
+std::string settings_failure_message(const SettingsError& error) {
+  return std::string(
+             "Error while loading configs file.\n\n"
+             "An error in mobrin_configs is preventing mobrin start.\n\n"
+             "Please correct this file's error or restore a backup copy.\n") +
+         "To find the error, load " + SETTINGS_FILE_NAME +
+         " by itself in a YAML checker or editor.\n"
+         "The error report follows:\n\n" +
+         error.report();
+}
+
+void install_settings(Value loaded) {
+  Configs = AttributeProxy(std::move(loaded), Value(), true);
+  if (Configs.get("icspath").is_unset()) Configs.set("icspath", Value("Calendars"));
+}
+
+void read_current_day_color() { CurrentDayColor = Configs.get("currentdaycolor"); }
+
+}  // namespace mobrin
