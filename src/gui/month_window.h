@@ -4,8 +4,8 @@
 // lives in Tk's "."; each clone in its own toplevel, and a clone's object
 // lives exactly as long as that toplevel.
 #include <functional>
+#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,19 +23,17 @@ class MonthWindow;
 using MonthWindowPtr = std::shared_ptr<MonthWindow>;
 
 // Every open month window, the main window first, clones in creation order.
+// Windows hold Tcl commands and variables: release them (close_all_month_windows)
+// before the Tk interpreter is deleted.
 extern std::vector<MonthWindowPtr> OpenMonthWindows;
+
+// Empties OpenMonthWindows, destroying the clones' toplevels (end of the run, tests).
+void close_all_month_windows();
 
 // The currentdaycolor setting as read once at start-up. Start-up sets it;
 // when unset, the first shading reads Configs once and keeps the value.
 void set_current_day_color(Value color);
 const Value& current_day_color();
-
-// The colour an event gets: a text, a pair (bg, fg), or another value that
-// is reported and tried as background. Kinds of the value are not checked here.
-struct EventColors {
-  Value bg;
-  Value fg;
-};
 
 class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
  public:
@@ -155,6 +153,7 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   struct EntryStyle;  // settings read once per fill
 
   std::string child(const std::string& name) const;
+  void bind_root(const std::string& sequence, const std::string& script);
   std::weak_ptr<const void> guard() const { return weak_from_this(); }
   void make_widgets(const std::string& role);
   void apply_window_geometry();
@@ -173,9 +172,12 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void page_windows(PageStep step, const char* trace_text);
   void on_entry_event(const std::string& path, int action, int rootx, int rooty);
 
-  tk::CommandScope commands_;
+  std::unique_ptr<tk::CommandScope> commands_;
+  std::map<std::string, std::string> day_commands_;  // action -> command name
   std::string entry_tag_;            // bindtag shared by this window's event entries
   std::string entry_tag_mode_;       // clickmode the tag is bound for
+  bool entry_tag_bound_ = false;
+  std::vector<std::string> entry_commands_;  // edit, return, cut/copy
   std::vector<std::string> root_bindings_;  // sequences bound on a kept toplevel
   std::unordered_map<const EventData*, std::string> eventwidgets_;  // record -> entry
   std::unordered_map<std::string, EntryInfo> entries_;              // entry -> record

@@ -1,0 +1,297 @@
+// Event entries in the day cells: the fill of a viewed month, single
+// additions, colours and the entries' click and key bindings.
+//
+// A page turn rebuilds every entry, so the per-entry work is kept to a few
+// Tcl calls: one `entry` call with all options, one insert, one bindtags
+// (the bindings live once on a per-window tag), one pack and one destroy
+// call for the whole fill. Settings are read once per fill; a missing one is
+// read again for each entry so that its warning line still comes once per
+// entry.
+#include <tcl.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "base/platform.h"
+#include "config/attribute_proxy.h"
+#include "gui/event_colors.h"
+#include "gui/month_window.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+#include "gui/tk/value_obj.h"
+#include "store/tables.h"
+
+namespace mobrin {
+namespace {
+
+enum EntryAction { EDIT = 0, RETURN_KEY = 1, CUTCOPY = 2 };
+
+// A setting read once for a whole fill.
+class FillSetting {
+ public:
+  explicit FillSetting(const char* key) : key_(key), present_(Configs.has(key)) {
+    if (present_) value_ = Configs.get(key);
+  }
+  // The value; a missing setting is read again so that it warns at each use.
+  const Value& read() const { return present_ ? value_ : Configs.get(key_); }
+  const Value& cached() const { return value_; }
+
+ private:
+  const char* key_;
+  bool present_;
+  Value value_;
+};
+
+std::string text_of(const Value& v) { return v.is_text() ? v.as_text() : std::string(); }
+
+// Insert-cursor colour: the foreground value; one Tk refuses (already
+// reported for -foreground) gives the default cursor colour silently.
+void set_insertbackground(const std::string& entry, const Value& fg) {
+  if (fg.is_empty()) return;
+  tk::Interp& in = tk::Interp::current();
+  if (!in.try_call({entry, "configure", "-insertbackground", tk::value_word(fg)}))
+    in.try_call({entry, "configure", "-insertbackground", FG_DEFAULT});
+}
+
+// On Android in touch mode entries are read-only and keep their colour.
+void make_readonly_for_touch(const std::string& entry, const Value& bg) {
+  tk::Interp& in = tk::Interp::current();
+  if (!bg.is_empty()) in.try_call({entry, "configure", "-readonlybackground", tk::value_word(bg)});
+  in.try_call({entry, "configure", "-state", "readonly"});
+}
+
+}  // namespace
+
+struct MonthWindow::EntryStyle {
+  FillSetting daysfont{"daysfont"};
+  FillSetting category_colors{"category_colors"};
+  FillSetting category_ignorecase{"category_ignorecase"};
+  FillSetting calendar_colors{"calendar_colors"};
+  FillSetting clickmode{"clickmode"};
+  EventColorChooser chooser{category_colors.cached(), category_ignorecase.cached().truthy()};
+  tk::Obj font = tk::value_obj(daysfont.cached());
+  // Colour pairs for which the one-call creation was refused by Tk.
+  std::unordered_map<std::string, bool> refused;
+  std::vector<std::string> to_pack;  // a fill packs all its entries in one call
+
+  Value pick(const EventData& record) {
+    // Missing settings warn once per entry, as a plain read would.
+    category_colors.read();
+    category_ignorecase.read();
+    return chooser.pick(record.category, record.calendar,
+                        [this]() -> const Value& { return calendar_colors.read(); });
+  }
+};
+
+void MonthWindow::fill_events() {
+  destroy_all_entries();
+  EntryStyle style;
+  bind_entry_tag(text_of(style.clickmode.cached()));
+  std::vector<EventDataPtr> records;
+  for (int i = 0; i < GRID_CELLS && i < static_cast<int>(daywidgets.size()); ++i) {
+    const int day = viewdate.index_to_day(i);
+    if (day == 0) continue;
+    const Edate edate(viewdate.month(), day, viewdate.year());
+    const auto found = EventsTable.find(edate);
+    if (found == EventsTable.end()) continue;
+    records.clear();
+    for (const auto& item : found->second) records.push_back(item.second);
+    std::stable_sort(records.begin(), records.end(),
+                     [](const EventDataPtr& a, const EventDataPtr& b) {
+                       if (a->calendar != b->calendar) return a->calendar < b->calendar;
+                       return a->orderby < b->orderby;
+                     });
+    for (const auto& record : records) make_entry(daywidgets[i].frame, edate, record, style);
+  }
+  if (!style.to_pack.empty()) {
+    tk::Words words{"pack"};
+    words.reserve(style.to_pack.size() + 5);
+    for (const auto& path : style.to_pack) words.emplace_back(path);
+    for (const char* w : {"-side", "top", "-fill", "x"}) words.emplace_back(w);
+    tk::Interp::current().call(words);
+  }
+}
+
+std::string MonthWindow::add_event_entry(const std::string& dayframe, const Edate& edate,
+                                         const EventDataPtr& icsdata) {
+  EntryStyle style;
+  bind_entry_tag(text_of(style.clickmode.cached()));
+  const std::string path = make_entry(dayframe, edate, icsdata, style);
+  tk::Interp::current().call({"pack", path, "-side", "top", "-fill", "x"});
+  return path;
+}
+
+std::string MonthWindow::show_new_event(const Edate& edate, const EventDataPtr& icsdata) {
+  if (!shows_month_of(edate)) return "";
+  const int index = viewdate.day_to_index(edate.day);
+  if (index < 0 || index >= static_cast<int>(daywidgets.size())) return "";
+  return add_event_entry(daywidgets[index].frame, edate, icsdata);
+}
+
+std::string MonthWindow::make_entry(const std::string& dayframe, const Edate& edate,
+                                    const EventDataPtr& icsdata, EntryStyle& style) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string path = dayframe + ".e" + std::to_string(++next_entry_);
+  const Value& font = style.daysfont.read();
+  const SplitColor colors = split_event_color(style.pick(*icsdata));
+  const std::string clickmode = text_of(style.clickmode.read());
+
+  const std::string combo = repr(colors.bg) + '\x1f' + repr(colors.fg);
+  bool made = false;
+  if (!style.refused.count(combo)) {
+    tk::Words words{"entry", path, "-relief", "ridge"};
+    if (!font.is_empty()) {
+      words.emplace_back("-font");
+      words.emplace_back(style.font);
+    }
+    if (RunningOnMacOS) {
+      words.emplace_back("-highlightthickness");
+      words.emplace_back(0);
+    }
+    if (!colors.bg.is_empty()) {
+      words.emplace_back("-background");
+      words.emplace_back(tk::value_word(colors.bg));
+    }
+    if (!colors.fg.is_empty()) {
+      const tk::Obj fg = tk::value_obj(colors.fg);
+      words.emplace_back("-foreground");
+      words.emplace_back(fg);
+      words.emplace_back("-insertbackground");
+      words.emplace_back(fg);
+    }
+    made = in.try_call(words);
+    if (!made) style.refused[combo] = true;
+  }
+  if (!made) {
+    // Some value was refused: build it option by option so each refused
+    // value falls back to its default with its own report.
+    if (in.exists(path)) in.call({"destroy", path});
+    in.call({"entry", path, "-relief", "ridge"});
+    tryfontconfig(path, font);
+    if (RunningOnMacOS) in.call({path, "configure", "-highlightthickness", 0});
+    trybgconfig(path, colors.bg);
+    tryfgconfig(path, colors.fg);
+    set_insertbackground(path, colors.fg);
+  }
+  in.call({path, "insert", 0, fixTkBMP(icsdata->summary)});
+  if (RunningOnAndroid && clickmode == "touch") make_readonly_for_touch(path, colors.bg);
+  register_event_actions(path, edate, icsdata);
+  style.to_pack.push_back(path);
+  return path;
+}
+
+void MonthWindow::register_event_actions(const std::string& efld, const Edate& edate,
+                                         const EventDataPtr& icsdata) {
+  // The entry's own tag first, then this window's event tag, then Tk's
+  // entry behaviour and the toplevel (whose keys must work in an entry).
+  Tcl_Obj* words[] = {tk::new_string_obj(efld), tk::new_string_obj(entry_tag_),
+                      Tcl_NewStringObj("Entry", -1), tk::new_string_obj(root),
+                      Tcl_NewStringObj("all", -1)};
+  const tk::Obj tags(Tcl_NewListObj(5, words));
+  tk::Interp::current().call({"bindtags", efld, tags});
+  eventwidgets_[icsdata.get()] = efld;
+  entries_[efld] = EntryInfo{edate, icsdata};
+}
+
+void MonthWindow::bind_entry_tag(const std::string& clickmode) {
+  if (entry_tag_bound_ && clickmode == entry_tag_mode_) return;
+  tk::Interp& in = tk::Interp::current();
+  if (entry_commands_.empty()) {
+    entry_commands_.push_back(commands_->add_binding(
+        [this](tk::Call& c) { on_entry_event(c.arg(0), EDIT, 0, 0); }, {"%W"}, guard()));
+    entry_commands_.push_back(commands_->add_binding(
+        [this](tk::Call& c) { on_entry_event(c.arg(0), RETURN_KEY, 0, 0); }, {"%W"}, guard()));
+    entry_commands_.push_back(commands_->add_binding(
+        [this](tk::Call& c) { on_entry_event(c.arg(0), CUTCOPY, c.arg_int(1), c.arg_int(2)); },
+        {"%W", "%X", "%Y"}, guard()));
+  }
+  for (const char* seq : {"<Double-1>", "<Return>", "<Button-1>", "<Button-3>",
+                          "<Control-Button-1>", "<Button-2>"})
+    in.call({"bind", entry_tag_, seq, ""});
+  if (clickmode == "mouse") {
+    in.call({"bind", entry_tag_, "<Double-1>", entry_commands_[EDIT]});
+    in.call({"bind", entry_tag_, "<Return>", entry_commands_[RETURN_KEY]});
+  } else if (clickmode == "touch") {
+    in.call({"bind", entry_tag_, "<Button-1>", entry_commands_[EDIT]});
+  }
+  in.call({"bind", entry_tag_, "<Button-3>", entry_commands_[CUTCOPY]});
+  if (RunningOnMacOS || RunningOnAndroid) {
+    in.call({"bind", entry_tag_, "<Control-Button-1>", entry_commands_[CUTCOPY]});
+    in.call({"bind", entry_tag_, "<Button-2>", entry_commands_[CUTCOPY]});
+  }
+  entry_tag_mode_ = clickmode;
+  entry_tag_bound_ = true;
+}
+
+void MonthWindow::on_entry_event(const std::string& path, int action, int rootx, int rooty) {
+  const auto found = entries_.find(path);
+  if (found == entries_.end()) return;
+  // A copy: the handler's dialog may destroy the entry and erase it here.
+  const EntryInfo info = found->second;
+  switch (action) {
+    case EDIT: onLeftClick_Event__Edit(info.edate, info.record, path); break;
+    case RETURN_KEY: onReturn_Event__Update(path, info.record); break;
+    case CUTCOPY:
+      onRightClick_Event__CutCopy(rootx, rooty, info.edate, info.record, path);
+      break;
+  }
+}
+
+void MonthWindow::destroy_all_entries() {
+  if (!entries_.empty()) {
+    tk::Words words{"destroy"};
+    words.reserve(entries_.size() + 1);
+    for (const auto& item : entries_) words.emplace_back(item.first);
+    tk::Interp::current().call(words);
+  }
+  entries_.clear();
+  eventwidgets_.clear();
+}
+
+std::string MonthWindow::entry_for(const EventData& record) const {
+  const auto found = eventwidgets_.find(&record);
+  return found == eventwidgets_.end() ? std::string() : found->second;
+}
+
+void MonthWindow::remove_entry(const EventData& record) {
+  const auto found = eventwidgets_.find(&record);
+  if (found == eventwidgets_.end()) return;
+  const std::string path = found->second;
+  eventwidgets_.erase(found);
+  entries_.erase(path);
+  tk::Interp::current().try_call({"destroy", path});
+}
+
+const EventDataPtr* MonthWindow::record_for_entry(const std::string& path, Edate* edate) const {
+  const auto found = entries_.find(path);
+  if (found == entries_.end()) return nullptr;
+  if (edate) *edate = found->second.edate;
+  return &found->second.record;
+}
+
+Value MonthWindow::pick_event_color(const std::string& category, const std::string& calendar) {
+  const Value& category_colors = Configs.get("category_colors");
+  const bool ignorecase = Configs.get("category_ignorecase").truthy();
+  const EventColorChooser chooser(category_colors, ignorecase);
+  return chooser.pick(category, calendar,
+                      []() -> const Value& { return Configs.get("calendar_colors"); });
+}
+
+void MonthWindow::colorize_event(const std::string& entry, const std::string& category,
+                                 const std::string& calendar) {
+  const SplitColor colors = split_event_color(pick_event_color(category, calendar));
+  trybgconfig(entry, colors.bg);
+  tryfgconfig(entry, colors.fg);
+  set_insertbackground(entry, colors.fg);
+  if (RunningOnAndroid && text_of(Configs.get("clickmode")) == "touch")
+    make_readonly_for_touch(entry, colors.bg);
+}
+
+void MonthWindow::colorize_listitem(const std::string& listbox, int index,
+                                    const std::string& category, const std::string& calendar) {
+  const SplitColor colors = split_event_color(pick_event_color(category, calendar));
+  trybgitemconfig(listbox, index, colors.bg);
+  tryfgitemconfig(listbox, index, colors.fg);
+}
+
+}  // namespace mobrin

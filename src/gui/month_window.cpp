@@ -1,0 +1,505 @@
+// Construction of a month window: its widget tree, window geometry, the day
+// cells and the month display with the current-day shading.
+#include "gui/month_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "base/names.h"
+#include "base/platform.h"
+#include "base/trace.h"
+#include "config/attribute_proxy.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+#include "gui/tk/value_obj.h"
+#include "gui/web_browser.h"
+
+namespace mobrin {
+
+std::vector<MonthWindowPtr> OpenMonthWindows;
+std::function<void(MonthWindow&)> MonthWindow::find_opener;
+
+namespace {
+
+std::optional<Value>& current_day_color_slot() {
+  static std::optional<Value> color;
+  return color;
+}
+
+const char* const MONTH_NAMES[] = {"January", "February", "March",     "April",
+                                   "May",     "June",     "July",      "August",
+                                   "September", "October", "November", "December"};
+const char* const MONTH_ABBRS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const DAY_NAMES[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// Whether Tk knows the colour name "SystemButtonFace" (only native Tk builds
+// define it). The answer cannot change during a run, so it is asked once.
+std::optional<bool>& system_button_face_known() {
+  static std::optional<bool> known;
+  return known;
+}
+
+// Runs a window-manager command with a value from the settings. A value Tk
+// refuses is reported like a rejected style setting; the window still opens.
+void try_wm(const tk::Words& words, const char* kind, const Value& value) {
+  tk::Interp& in = tk::Interp::current();
+  std::string error;
+  if (in.try_call(words, &error)) return;
+  configerrormsg(kind, value, error);
+}
+
+// A number from a setting truncated to a whole number of pixels, or nullopt
+// when it does not fit.
+std::optional<int> whole_pixels(double x) {
+  if (!std::isfinite(x)) return std::nullopt;
+  const double t = std::trunc(x);
+  if (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(t);
+}
+
+}  // namespace
+
+void set_current_day_color(Value color) { current_day_color_slot() = std::move(color); }
+
+const Value& current_day_color() {
+  auto& slot = current_day_color_slot();
+  if (!slot) slot = Configs.get("currentdaycolor");
+  return *slot;
+}
+
+MonthWindow::MonthWindow(std::string root_path)
+    : root(std::move(root_path)), commands_(std::make_unique<tk::CommandScope>()) {
+  static unsigned long serial = 0;
+  entry_tag_ = "MobrinEvents" + std::to_string(++serial);
+}
+
+MonthWindow::~MonthWindow() {
+  if (!tk::Interp::exists()) {
+    // Tcl is already gone (end of the process): nothing of ours is left in it.
+    (void)commands_.release();
+    (void)tandemvar.release();
+    return;
+  }
+  tk::Interp& in = tk::Interp::current();
+  for (const char* seq : {"<Double-1>", "<Return>", "<Button-1>", "<Button-3>",
+                          "<Control-Button-1>", "<Button-2>"})
+    in.try_call({"bind", entry_tag_, seq, ""});
+  // Bindings on a toplevel that outlives us (the main window ".") would
+  // otherwise name commands that no longer exist.
+  if (in.exists(root)) {
+    for (const auto& seq : root_bindings_) in.try_call({"bind", root, seq, ""});
+    in.try_call({"wm", "protocol", root, "WM_DELETE_WINDOW", ""});
+  }
+}
+
+MonthWindowPtr MonthWindow::create(const std::string& root_path,
+                                   const ViewDateManager* startdate, const std::string& role) {
+  return create_as<MonthWindow>(root_path, startdate, role);
+}
+
+std::shared_ptr<MonthWindowClone> MonthWindowClone::create(const std::string& root_path,
+                                                           const ViewDateManager* startdate,
+                                                           const std::string& role) {
+  return MonthWindow::create_as<MonthWindowClone>(root_path, startdate, role);
+}
+
+template <class W>
+std::shared_ptr<W> MonthWindow::create_as(const std::string& root_path,
+                                          const ViewDateManager* startdate,
+                                          const std::string& role) {
+  std::shared_ptr<W> window(new W(root_path));
+  window->build(startdate, role);
+  if (window->root != ".") tk::keep_until_destroyed(window->root, window);
+  OpenMonthWindows.push_back(window);
+  return window;
+}
+
+template std::shared_ptr<MonthWindow> MonthWindow::create_as<MonthWindow>(
+    const std::string&, const ViewDateManager*, const std::string&);
+template std::shared_ptr<MonthWindowClone> MonthWindow::create_as<MonthWindowClone>(
+    const std::string&, const ViewDateManager*, const std::string&);
+
+void close_all_month_windows() {
+  std::vector<MonthWindowPtr> windows;
+  windows.swap(OpenMonthWindows);
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    const std::string root = (*it)->root;
+    it->reset();
+    if (root != "." && tk::Interp::exists() && tk::Interp::current().exists(root))
+      tk::Interp::current().try_call({"destroy", root});
+  }
+}
+
+void MonthWindow::build(const ViewDateManager* startdate, const std::string& role) {
+  viewdate.settoday();
+  if (startdate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d/%4d", startdate->month(), startdate->day(),
+                  startdate->year());
+    viewdate.setdate(text);
+  }
+  make_widgets(role);
+  fill_days();
+  fill_events();
+}
+
+std::string MonthWindow::child(const std::string& name) const {
+  return root == "." ? "." + name : root + "." + name;
+}
+
+void MonthWindow::bind_root(const std::string& sequence, const std::string& script) {
+  tk::Interp::current().call({"bind", root, sequence, script});
+  root_bindings_.push_back(sequence);
+}
+
+void MonthWindow::make_widgets(const std::string& role) {
+  tk::Interp& in = tk::Interp::current();
+  windowtype = role;
+  in.call({"wm", "title", root, window_title(role)});
+  trybgconfig(root, Configs.get("rootbg"));
+  in.call({"wm", "protocol", root, "WM_DELETE_WINDOW",
+           commands_->add([this](tk::Call&) { onQuit(); }, guard())});
+  apply_window_geometry();
+  try_set_window_icon(root);
+
+  // A toplevel's bindings also see its children's events: act on the toplevel only.
+  bind_root("<Unmap>", commands_->add_binding(
+                           [this](tk::Call& c) {
+                             if (c.arg(0) == root) trace("Got month hide");
+                           },
+                           {"%W"}, guard()));
+  bind_root("<Map>", commands_->add_binding(
+                         [this](tk::Call& c) {
+                           if (c.arg(0) != root) return;
+                           trace("Got month unhide");
+                           tk::Interp& tin = tk::Interp::current();
+                           tin.try_call({"focus", root});
+                           if (RunningOnMacOS) {
+                             tin.try_call({"raise", root});
+                             tin.try_call({"focus", "-force", root});
+                           }
+                         },
+                         {"%W"}, guard()));
+  // Leaving OpenMonthWindows when the toplevel goes keeps the list true
+  // however the window was destroyed.
+  in.call({"bind", root, "<Destroy>",
+           "+" + commands_->add_binding(
+                     [this](tk::Call& c) {
+                       if (c.arg(0) != root) return;
+                       std::erase_if(OpenMonthWindows,
+                                     [this](const MonthWindowPtr& w) { return w.get() == this; });
+                     },
+                     {"%W"}, guard())});
+
+  make_top_bar();
+  make_weekday_names();
+  make_toolbar();
+  bind_keys();
+  make_day_grid();
+}
+
+void MonthWindow::apply_window_geometry() {
+  tk::Interp& in = tk::Interp::current();
+  const Value& size = Configs.get("initwinsize");
+  if (size.truthy()) {
+    std::optional<std::string> geometry;
+    auto screen = [&](const char* what) {
+      return std::stod(in.call({"winfo", what, root}));
+    };
+    auto fractions = [&](double fw, double fh) -> std::optional<std::string> {
+      auto w = whole_pixels(screen("screenwidth") * fw);
+      auto h = whole_pixels(screen("screenheight") * fh);
+      if (!w || !h) return std::nullopt;
+      return std::to_string(*w) + "x" + std::to_string(*h);
+    };
+    bool bad = false;
+    if (size.is_text() && size.as_text().find('x') != std::string::npos) {
+      geometry = size.as_text();
+    } else if (size.is_double() && size.as_double() <= 1.0) {
+      geometry = fractions(size.as_double(), size.as_double());
+      bad = !geometry;
+    } else if (size.is_sequence() && size.as_sequence().size() == 2 &&
+               size.as_sequence()[0].is_number() && size.as_sequence()[1].is_number()) {
+      geometry = fractions(size.as_sequence()[0].as_number(), size.as_sequence()[1].as_number());
+      bad = !geometry;
+    } else {
+      console_out("Bad initwinsize setting " + repr(size) + " - ignored");
+    }
+    if (geometry) try_wm({"wm", "geometry", root, *geometry}, "initwinsize", size);
+    if (bad) configerrormsg("initwinsize", size, "window size out of range");
+  }
+  const Value& minsize = Configs.get("minwinsize");
+  if (minsize.truthy()) {
+    if (minsize.is_text() && minsize.as_text().find('x') != std::string::npos) {
+      const std::string& t = minsize.as_text();
+      const std::size_t x = t.find('x');
+      try_wm({"wm", "minsize", root, t.substr(0, x), t.substr(x + 1)}, "minwinsize", minsize);
+    } else {
+      configerrormsg("minwinsize", minsize, "expected a size WxH such as 400x300");
+    }
+  }
+  const Value& position = Configs.get("initwinposition");
+  if (position.truthy())
+    try_wm({"wm", "geometry", root, tk::value_word(position)}, "initwinposition", position);
+}
+
+void MonthWindow::make_top_bar() {
+  tk::Interp& in = tk::Interp::current();
+  const std::string bar = child("topbar");
+  in.call({"frame", bar});
+  in.call({"pack", bar, "-side", "top", "-fill", "x"});
+  trybgconfig(bar, Configs.get("rootbg"));
+
+  dateentry = bar + ".date";
+  in.call({"entry", dateentry, "-width", 10});
+  in.call({dateentry, "insert", 0, "mm/dd/yyyy"});
+  in.call({"pack", dateentry, "-side", "left"});
+  in.call({"bind", dateentry, "<Return>",
+           commands_->add([this](tk::Call&) { onGoToDate(); }, guard())});
+  if (RunningOnAndroid)
+    tryfontconfig(dateentry, Value("courier 7 normal"));
+  else
+    tryfontconfig(dateentry, Configs.get("controlsfont"));
+
+  auto button = [&](const std::string& path, const char* text, const char* side,
+                    std::function<void()> action) {
+    in.call({"button", path, "-text", text, "-relief", "ridge", "-command",
+             commands_->add([action = std::move(action)](tk::Call&) { action(); }, guard())});
+    in.call({"pack", path, "-side", side});
+  };
+  button(bar + ".goto", "GoTo", "left", [this] { onGoToDate(); });
+  button(bar + ".help", "Help", "right", [] { open_web_browser(HELPFILE()); });
+  button(bar + ".find", "Find", "right", [this] { onFind(); });
+
+  const std::string sub = bar + ".sub";
+  in.call({"frame", sub});
+  in.call({"pack", sub, "-side", "right"});
+  button(sub + ".clone", "Clone", "right", [this] { onClone(); });
+  tandemvar = std::make_unique<tk::Variable>(in, "0");
+  const std::string tandem = sub + ".tandem";
+  in.call({"checkbutton", tandem, "-text", "Tandem", "-relief", "ridge", "-variable",
+           tandemvar->name(), "-command",
+           commands_->add([this](tk::Call&) { onTandemFlip(); }, guard())});
+  in.call({"pack", tandem, "-side", "right"});
+  if (!OpenMonthWindows.empty()) tandemvar->set(OpenMonthWindows.front()->tandemvar->get());
+
+  monthlabel = bar + ".month";
+  in.call({"label", monthlabel, "-text", "MMM YYYY", "-font", "times 12 bold italic",
+           "-foreground", "white"});
+  in.call({"pack", monthlabel, "-side", "top"});
+  trybgconfig(monthlabel, Configs.get("rootbg"));
+  tryfontconfig(monthlabel, Configs.get("monthnamefont"));
+
+  for (const std::string& b : {bar + ".goto", bar + ".help", bar + ".find", sub + ".clone"}) {
+    tryfontconfig(b, Configs.get("controlsfont"));
+    killbtnpaddingmacos(b);
+    killbtnbordermacos(b, Configs.get("rootbg"));
+  }
+  tryfontconfig(tandem, Configs.get("controlsfont"));
+}
+
+void MonthWindow::make_weekday_names() {
+  tk::Interp& in = tk::Interp::current();
+  const std::string names = child("daynames");
+  in.call({"frame", names});
+  in.call({"pack", names, "-side", "top", "-fill", "x"});
+  trybgconfig(names, Configs.get("rootbg"));
+  for (int i = 0; i < 7; ++i) {
+    const std::string label = names + ".d" + std::to_string(i);
+    in.call({"label", label, "-text", DAY_NAMES[i], "-foreground", "white"});
+    in.call({"pack", label, "-side", "left", "-expand", "yes"});
+    trybgconfig(label, Configs.get("rootbg"));
+    tryfontconfig(label, Configs.get("daynamefont"));
+  }
+}
+
+void MonthWindow::make_toolbar() {
+  tk::Interp& in = tk::Interp::current();
+  const std::string bar = child("toolbar");
+  in.call({"frame", bar});
+  in.call({"pack", bar, "-side", "bottom", "-fill", "x"});
+  trybgconfig(bar, Configs.get("rootbg"));
+  struct Spec {
+    const char* name;
+    const char* text;
+    const char* side;
+    void (MonthWindow::*action)();
+  };
+  const Spec specs[] = {{"prevyr", "PrevYr", "left", &MonthWindow::onPrevYearButton},
+                        {"nextyr", "NextYr", "left", &MonthWindow::onNextYearButton},
+                        {"nextmo", "NextMo", "right", &MonthWindow::onNextMonthButton},
+                        {"prevmo", "PrevMo", "right", &MonthWindow::onPrevMonthButton},
+                        {"today", "Today", "top", &MonthWindow::onTodayButton}};
+  for (const Spec& s : specs) {
+    const std::string path = bar + "." + s.name;
+    in.call({"button", path, "-text", s.text, "-relief", "ridge", "-command",
+             commands_->add([this, action = s.action](tk::Call&) { (this->*action)(); },
+                            guard())});
+    in.call({"pack", path, "-side", s.side, "-padx", 0, "-pady", 0});
+    tryfontconfig(path, Configs.get("controlsfont"));
+    killbtnpaddingmacos(path);
+    killbtnbordermacos(path, Configs.get("rootbg"));
+  }
+}
+
+void MonthWindow::bind_keys() {
+  struct Key {
+    const char* sequence;
+    void (MonthWindow::*action)();
+  };
+  const Key keys[] = {{"<Up>", &MonthWindow::onPrevMonthButton},
+                      {"<Down>", &MonthWindow::onNextMonthButton},
+                      {"<Shift-Up>", &MonthWindow::onPrevYearButton},
+                      {"<Shift-Down>", &MonthWindow::onNextYearButton},
+                      {"<Escape>", &MonthWindow::onTodayButton}};
+  for (const Key& k : keys)
+    bind_root(k.sequence,
+              commands_->add([this, action = k.action](tk::Call&) { (this->*action)(); },
+                             guard()));
+}
+
+void MonthWindow::make_day_grid() {
+  tk::Interp& in = tk::Interp::current();
+  const std::string grid = child("days");
+  in.call({"frame", grid});
+  in.call({"pack", grid, "-side", "top", "-expand", "yes", "-fill", "both"});
+  daywidgets.clear();
+  daywidgets.reserve(GRID_CELLS);
+  for (int week = 0; week < MAXWEEKS; ++week) {
+    for (int weekday = 0; weekday < 7; ++weekday) {
+      const int index = week * 7 + weekday;
+      const std::string frame = grid + ".d" + std::to_string(index);
+      const std::string label = frame + ".n";
+      in.call({"frame", frame, "-borderwidth", 2, "-relief", "raised"});
+      in.call({"grid", frame, "-row", week, "-column", weekday, "-sticky", "nsew"});
+      trybgconfig(frame, Configs.get("daysbg"));
+      in.call({"label", label, "-text", std::to_string(index)});
+      in.call({"pack", label, "-side", "top", "-fill", "x"});
+      trybgconfig(label, Configs.get("daysbg"));
+      tryfontconfig(label, Configs.get("daysfont"));
+      register_day_actions(frame, label, index);
+      daywidgets.push_back({frame, label});
+    }
+  }
+  for (int row = 0; row < MAXWEEKS; ++row)
+    in.call({"grid", "rowconfigure", grid, row, "-weight", 1, "-uniform", "a"});
+  for (int col = 0; col < 7; ++col)
+    in.call({"grid", "columnconfigure", grid, col, "-weight", 1, "-uniform", "a"});
+}
+
+void MonthWindow::register_day_actions(const std::string& dayfrm, const std::string& daylab,
+                                       int reldaynum) {
+  tk::Interp& in = tk::Interp::current();
+  // One command per action and window; the cell index is our own number,
+  // passed as a word after the command name.
+  if (day_commands_.empty()) {
+    day_commands_["create"] =
+        commands_->add([this](tk::Call& c) { onLeftClick_Day__Create(c.arg_int(0)); }, guard());
+    day_commands_["select"] = commands_->add(
+        [this](tk::Call& c) { onLeftClick_DayNum__Select(c.arg_int(0)); }, guard());
+    day_commands_["shade"] =
+        commands_->add([this](tk::Call& c) { set_and_shade_rel_day(c.arg_int(0)); }, guard());
+    day_commands_["paste"] =
+        commands_->add([this](tk::Call& c) { onRightClick_Day__Paste(c.arg_int(0)); }, guard());
+  }
+  const std::string cell = " " + std::to_string(reldaynum);
+  auto bind = [&](const std::string& widget, const char* sequence, const char* action) {
+    in.call({"bind", widget, sequence, day_commands_[action] + cell});
+  };
+  const Value& mode = Configs.get("clickmode");
+  const std::string clickmode = mode.is_text() ? mode.as_text() : "";
+  if (clickmode == "touch") {
+    bind(dayfrm, "<Button-1>", "create");
+    bind(daylab, "<Button-1>", "select");
+  } else if (clickmode == "mouse") {
+    bind(dayfrm, "<Button-1>", "shade");
+    bind(daylab, "<Button-1>", "shade");
+    bind(dayfrm, "<Double-1>", "create");
+    bind(daylab, "<Double-1>", "select");
+  }
+  for (const std::string& w : {dayfrm, daylab}) {
+    bind(w, "<Button-3>", "paste");
+    if (RunningOnMacOS || RunningOnAndroid) {
+      bind(w, "<Control-Button-1>", "paste");
+      bind(w, "<Button-2>", "paste");
+    }
+  }
+}
+
+void MonthWindow::fill_days() {
+  tk::Interp& in = tk::Interp::current();
+  for (const auto& cell : daywidgets) {
+    colorize_day(cell.frame);
+    colorize_day(cell.label);
+  }
+  const int month = viewdate.month();
+  const std::string year = std::to_string(viewdate.year());
+  if (RunningOnAndroid) {
+    in.call({monthlabel, "configure", "-text", std::string(MONTH_ABBRS[month - 1]) + " " + year});
+    in.call({"wm", "title", root,
+             window_title(windowtype) + ": " + MONTH_ABBRS[month - 1] + " " + year});
+  } else {
+    in.call({monthlabel, "configure", "-text", std::string(MONTH_NAMES[month - 1]) + " " + year});
+  }
+  for (int i = 0; i < GRID_CELLS && i < static_cast<int>(daywidgets.size()); ++i) {
+    const auto& cell = daywidgets[i];
+    const int day = viewdate.index_to_day(i);
+    if (day == 0) {
+      in.call({cell.frame, "configure", "-background", "black"});
+      in.call({cell.label, "configure", "-background", "black", "-foreground", "black"});
+    } else {
+      tryfgconfig(cell.label, Configs.get("daysfg"));
+      in.call({cell.label, "configure", "-text", day});
+    }
+  }
+  prior_shaded_day.clear();
+  shade_current_day();
+}
+
+void MonthWindow::colorize_day(const std::string& widget) {
+  const Value& daysbg = Configs.get("daysbg");
+  if (!daysbg.is_unset()) {
+    trybgconfig(widget, daysbg);
+    return;
+  }
+  tk::Interp& in = tk::Interp::current();
+  auto& known = system_button_face_known();
+  if (known.value_or(true)) {
+    const bool ok = in.try_call({widget, "configure", "-background", "SystemButtonFace"});
+    if (!known) known = ok;
+    if (ok) return;
+  }
+  trybgconfig(widget, Configs.get("GRAY"));
+}
+
+void MonthWindow::shade_current_day() { shade_current_day(current_day_color()); }
+
+void MonthWindow::shade_current_day(const Value& shadecolor) {
+  if (!prior_shaded_day.empty()) colorize_day(prior_shaded_day);
+  const int index = viewdate.day_to_index(viewdate.day());
+  if (index < 0 || index >= static_cast<int>(daywidgets.size())) return;
+  const std::string& frame = daywidgets[index].frame;
+  trybgconfig(frame, shadecolor.is_unset() ? Configs.get("GRAY") : shadecolor);
+  prior_shaded_day = frame;
+}
+
+void MonthWindow::set_and_shade_day(int truedaynum) {
+  viewdate.setday(truedaynum);
+  shade_current_day();
+}
+
+void MonthWindow::set_and_shade_rel_day(int reldaynum) {
+  const int day = viewdate.index_to_day(reldaynum);
+  if (!ViewDateManager::trueday_is_in_month(day)) return;
+  set_and_shade_day(day);
+}
+
+bool MonthWindow::shows_month_of(const Edate& date) const {
+  return date.month == viewdate.month() && date.year == viewdate.year();
+}
+
+}  // namespace mobrin
