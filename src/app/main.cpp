@@ -1,7 +1,4 @@
-// Placeholder entry point until the start-up sequence lands.
-#include "base/trace.h"
+// Mobrin: a personal desktop calendar over iCalendar files.
+#include "app/startup.h"
 
-int main() {
-  mobrin::console_out("Welcome to Mobrin.");
-  return 0;
-}
+int main(int argc, char** argv) { return mobrin::run_program(argc > 0 ? argv[0] : nullptr); }

@@ -1,0 +1,167 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "app/install_dir.h"
+#include "app/mac_menu.h"
+#include "app/main_window_hook.h"
+#include "app/startup_error.h"
+#include "base/names.h"
+#include "base/platform.h"
+#include "base/trace.h"
+#include "base/value.h"
+#include "config/attribute_proxy.h"
+#include "config/settings_file.h"
+#include "config/settings_startup.h"
+#include "gui/month_window.h"
+#include "gui/styling.h"
+#include "gui/tk/command.h"
+#include "gui/tk/interp.h"
+#include "gui/tk/message_box.h"
+#include "gui/web_browser.h"
+#include "store/default_calendar.h"
+#include "store/load.h"
+#include "store/store_error.h"
+#include "store/store_startup.h"
+
+namespace mobrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const CALENDAR_LOAD_MESSAGE =
+    "Error while loading calendar.\n\n"
+    "Check your \"icspath\" setting in mobrin_configs first.  Then check your calendar "
+    "folder's permissions, and your calendar data's validity.";
+
+std::string failure_report(const ErrorDetails& d) {
+  return "Start-up failure: " + d.kind + ": " + d.message;
+}
+
+// Settings, store set-up, install folder and Tk probe: everything before
+// the calendars load. Ends in the start-up popup on failure.
+void load_program(const char* argv0) {
+  console_out("Welcome to Mobrin.");
+  set_platform_flags();
+
+  std::error_code ec;
+  const fs::path start_dir = fs::current_path(ec);
+  const fs::path program = program_path(argv0 ? argv0 : "", start_dir);
+  const fs::path install_dir = fetchMyInstallDir(program);
+
+  try {
+    install_settings(load_settings(settings_folder(install_dir, start_dir)));
+  } catch (const SettingsError& e) {
+    startuperror(settings_failure_message(e), e.report());
+  } catch (const std::exception& e) {
+    const SettingsError wrapped(error_details(e).kind, e.what(),
+                                (settings_folder(install_dir, start_dir) / SETTINGS_FILE_NAME).string());
+    startuperror(settings_failure_message(wrapped), wrapped.report());
+  }
+
+  store_startup();
+
+  MYDIR = install_dir.string();
+  HELPFILE();
+  // Every data path from here on is relative to the install folder; going
+  // on from anywhere else would read and write the wrong folders.
+  fs::current_path(MYDIR, ec);
+  if (ec)
+    startuperror("Cannot change to the install folder " + MYDIR + ":\n" + ec.message(),
+                 "Start-up failure: OSError: " + ec.message() + ": " + MYDIR);
+
+  probe_tk_version();
+  set_current_day_color(Configs.get("currentdaycolor"));
+}
+
+void load_calendars() {
+  try {
+    init_default_ics_file();
+    parse_ics_files();
+  } catch (...) {
+    const ErrorDetails d = current_error_details();
+    startuperror(std::string(CALENDAR_LOAD_MESSAGE) + "\n\nThe error was:\n\n" + d.kind + "\n" +
+                     d.message,
+                 failure_report(d));
+  }
+}
+
+void create_marker() {
+  if (std::FILE* f = std::fopen(MARKER_FILE, "w")) std::fclose(f);
+}
+
+void remove_marker() { std::remove(MARKER_FILE); }
+
+void show_about(tk::Interp& interp) {
+  tk::MessageBoxSpec box;
+  box.type = "ok";
+  box.icon = "info";
+  box.title = std::string("About ") + PROGRAM;
+  box.message = std::string(PROGRAM) + " version " + version_text() + "\nSee Help for more info";
+  tk::message_box(interp, box);
+}
+
+}  // namespace
+
+int run_program(const char* argv0) {
+  load_program(argv0);
+
+#ifdef _WIN32
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  if (HMODULE user32 = LoadLibraryA("user32.dll"))
+    if (auto set = reinterpret_cast<SetContext>(
+            GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+      set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
+#endif
+
+  load_calendars();
+  create_marker();
+
+  int status = 0;
+  {
+    std::unique_ptr<tk::Interp> interp;
+    try {
+      interp = std::make_unique<tk::Interp>(argv0);
+    } catch (const tk::TclError& e) {
+      remove_marker();
+      console_err(std::string("mobrin: cannot open the display: ") + e.what());
+      return 1;
+    }
+    tk::CommandScope commands(*interp);
+    try {
+      build_main_window(*interp, commands);
+      fixAppleMenuBar(
+          commands, ".", PROGRAM, [] { open_web_browser(HELPFILE()); },
+          [&interp] { show_about(*interp); },
+          [] {
+            if (!OpenMonthWindows.empty()) OpenMonthWindows.front()->onQuit();
+          });
+      if (RunningOnMacOS) {
+        interp->call({"wm", "withdraw", "."});
+        interp->call({"raise", "."});
+        tk::after_idle([](tk::Call&) { tk::Interp::current().try_call({"wm", "deiconify", "."}); });
+        const std::string reopen = commands.add([](tk::Call&) { onReopen(); });
+        interp->call({"interp", "alias", "", "::tk::mac::ReopenApplication", "", reopen});
+      }
+    } catch (...) {
+      remove_marker();
+      const ErrorDetails d = current_error_details();
+      startuperror("Error while building the main window.\n\nThe error was:\n\n" + d.kind + "\n" +
+                       d.message,
+                   failure_report(d));
+    }
+    interp->main_loop();
+    release_main_window();
+  }
+  remove_marker();
+  return status;
+}
+
+}  // namespace mobrin

@@ -1,0 +1,13 @@
+#pragma once
+// The program's start-up and shutdown order, from the welcome line to the
+// exit status. Start-up failures end in the start-up error popup (exit 1).
+namespace mobrin {
+
+// The marker file that exists in the install folder while the program runs.
+inline constexpr const char* MARKER_FILE = ".mobrin-is-active";
+
+// Runs the whole program; returns the exit status (0 after the main window
+// was closed). `argv0` locates the install folder.
+int run_program(const char* argv0);
+
+}  // namespace mobrin

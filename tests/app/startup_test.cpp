@@ -1,0 +1,171 @@
+// The real program, installed into a temporary folder and run under the
+// test X server: start-up errors end in the popup and exit status 1; a good
+// start shows the main window, keeps the marker file while running, and
+// closing the main window ends with exit status 0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/program_run.h"
+#include "support/x11_client.h"
+
+namespace fs = std::filesystem;
+using testsupport::ProgramRun;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int START_MS = 60000;  // sanitizer builds start slowly
+const char* const MAIN_TITLE = "Mobrin 3.0 - Main";
+const char* const ERROR_TITLE = "Mobrin: Startup Error";
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void write_file(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The shipped settings with `key`'s line replaced by `line` (or removed).
+void edit_setting(const fs::path& file, const std::string& key, const std::string& line) {
+  std::istringstream in(read_file(file));
+  std::string out;
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind(key + ":", 0) == 0) {
+      if (!line.empty()) out += line + "\n";
+    } else {
+      out += l + "\n";
+    }
+  write_file(file, out);
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_ = tmp_.path() / "install";
+    elsewhere_ = tmp_.path() / "elsewhere";
+    fs::create_directories(elsewhere_);
+    testsupport::make_install_folder(install_, MOBRIN_BINARY_PATH,
+                                     fs::path(MOBRIN_SOURCE_DIR) / "data");
+  }
+  fs::path settings() const { return install_ / "mobrin_configs.yaml"; }
+  fs::path marker() const { return install_ / ".mobrin-is-active"; }
+
+  // Presses Return in the start-up error popup; false when none appeared.
+  bool dismiss_error_popup() {
+    const unsigned long box = x_.wait_for_window(ERROR_TITLE, START_MS);
+    if (!box) return false;
+    const std::string cmd =
+        "xdotool windowfocus --sync " + std::to_string(box) + " key --clearmodifiers Return";
+    return std::system(cmd.c_str()) == 0;
+  }
+
+  // Runs the program expecting the start-up error popup; returns the run.
+  std::unique_ptr<ProgramRun> expect_startup_error() {
+    auto run = std::make_unique<ProgramRun>((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+    EXPECT_TRUE(dismiss_error_popup()) << run->out() << run->err();
+    EXPECT_EQ(run->wait_exit(START_MS), 1) << run->out() << run->err();
+    EXPECT_EQ(first_line(run->out()), "Welcome to Mobrin.");
+    EXPECT_TRUE(x_.find_windows(MAIN_TITLE).empty());
+    EXPECT_FALSE(fs::exists(marker()));
+    return run;
+  }
+
+  TempDir tmp_;
+  fs::path install_, elsewhere_;
+  testsupport::X11Client x_;
+};
+
+TEST_F(Startup, NoSettingsFileEndsInThePopup) {
+  fs::remove(settings());
+  auto run = expect_startup_error();
+  EXPECT_NE(run->err().find("FileNotFoundError"), std::string::npos) << run->err();
+  EXPECT_NE(run->err().find(settings().string()), std::string::npos) << run->err();
+  // Nothing else started: no calendar was made.
+  EXPECT_TRUE(fs::is_empty(install_ / "Calendars"));
+}
+
+TEST_F(Startup, SettingsSyntaxErrorNamesTheLine) {
+  write_file(settings(), "icspath: Calendars\nrootbg: [navy\nclickmode: mouse\n");
+  auto run = expect_startup_error();
+  EXPECT_NE(run->err().find("line 3, column"), std::string::npos) << run->err();
+  EXPECT_NE(run->err().find("YAMLSyntaxError"), std::string::npos) << run->err();
+  EXPECT_TRUE(fs::is_empty(install_ / "Calendars"));
+}
+
+TEST_F(Startup, MissingCalendarsFolderEndsInThePopup) {
+  edit_setting(settings(), "icspath", "icspath: NoSuchFolder");
+  auto run = expect_startup_error();
+  EXPECT_NE(run->err().find("FileNotFoundError"), std::string::npos) << run->err();
+  EXPECT_FALSE(fs::exists(install_ / "NoSuchFolder"));
+}
+
+TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
+  // Started from another folder: everything is still found in the install folder.
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+  const unsigned long main = x_.wait_for_window(MAIN_TITLE, START_MS);
+  ASSERT_NE(main, 0u) << run.out() << run.err();
+  EXPECT_TRUE(run.running());
+  EXPECT_TRUE(fs::exists(marker()));
+  EXPECT_FALSE(fs::exists(elsewhere_ / ".mobrin-is-active"));
+  EXPECT_TRUE(fs::exists(install_ / "Calendars" / "Mobrin-default-calendar.ics"));
+  EXPECT_TRUE(fs::is_empty(elsewhere_));
+  const std::string out = run.out();
+  EXPECT_EQ(first_line(out), "Welcome to Mobrin.");
+  EXPECT_EQ(out.find("Warning:"), std::string::npos) << out;  // the shipped file sets everything
+  EXPECT_EQ(out.find("[no Tk full version number]"), std::string::npos) << out;
+
+  x_.send_delete_window(main);
+  EXPECT_EQ(run.wait_exit(START_MS), 0) << run.out() << run.err();
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_TRUE(x_.find_windows(MAIN_TITLE).empty());
+}
+
+TEST_F(Startup, RelativeProgramPathAndMissingIcspath) {
+  edit_setting(settings(), "icspath", "");
+  // argv[0] "install/mobrin" is made absolute against the starting folder.
+  ProgramRun run("install/mobrin", tmp_.path(), elsewhere_);
+  const unsigned long main = x_.wait_for_window(MAIN_TITLE, START_MS);
+  ASSERT_NE(main, 0u) << run.out() << run.err();
+  EXPECT_TRUE(fs::exists(marker()));
+  EXPECT_TRUE(fs::exists(install_ / "Calendars" / "Mobrin-default-calendar.ics"));
+  x_.send_delete_window(main);
+  EXPECT_EQ(run.wait_exit(START_MS), 0) << run.err();
+  EXPECT_EQ(count_of(run.out(),
+                     "Warning: module mobrin_configs missing attribute \"icspath\"; using "
+                     "default: None\n"),
+            1)
+      << run.out();
+  EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(Startup, NoDisplayIsOneClearLine) {
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path(), {"DISPLAY"});
+  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_EQ(count_of(run.err(), "mobrin: cannot open the display: "), 1) << run.err();
+  EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(Startup, NoDisplayAndNoSettingsStillExplains) {
+  fs::remove(settings());
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path(), {"DISPLAY"});
+  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_NE(run.err().find("Error while loading configs file."), std::string::npos) << run.err();
+  EXPECT_NE(run.err().find("mobrin: cannot open the display: "), std::string::npos) << run.err();
+}
+
+}  // namespace

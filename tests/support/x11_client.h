@@ -1,0 +1,31 @@
+#pragma once
+// A plain X client for tests that drive another process's windows: find a
+// top-level window by its title and ask it to close the way a window
+// manager's close button does (a WM_DELETE_WINDOW message).
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace testsupport {
+
+class X11Client {
+ public:
+  // Opens $DISPLAY; throws std::runtime_error when it cannot.
+  X11Client();
+  ~X11Client();
+  X11Client(const X11Client&) = delete;
+  X11Client& operator=(const X11Client&) = delete;
+
+  // Windows anywhere under the root whose WM_NAME is exactly `title`.
+  std::vector<unsigned long> find_windows(const std::string& title);
+  // Polls for such a window for up to `timeout_ms`; 0 when none appeared.
+  unsigned long wait_for_window(const std::string& title, int timeout_ms);
+  // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`.
+  void send_delete_window(unsigned long window);
+
+ private:
+  _XDisplay* display_ = nullptr;
+};
+
+}  // namespace testsupport
