@@ -124,7 +124,6 @@ int run_program(const char* argv0) {
   load_calendars();
   create_marker();
 
-  int status = 0;
   {
     std::unique_ptr<tk::Interp> interp;
     try {
@@ -161,7 +160,7 @@ int run_program(const char* argv0) {
     release_main_window();
   }
   remove_marker();
-  return status;
+  return 0;
 }
 
 }  // namespace mobrin

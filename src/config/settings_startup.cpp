@@ -4,8 +4,6 @@
 
 namespace mobrin {
 
-Value CurrentDayColor;
-
 std::string settings_failure_message(const SettingsError& error) {
   return std::string(
              "Error while loading configs file.\n\n"
@@ -21,7 +19,5 @@ void install_settings(Value loaded) {
   Configs = AttributeProxy(std::move(loaded), Value(), true);
   if (Configs.get("icspath").is_unset()) Configs.set("icspath", Value("Calendars"));
 }
-
-void read_current_day_color() { CurrentDayColor = Configs.get("currentdaycolor"); }
 
 }  // namespace mobrin

@@ -1,7 +1,7 @@
 #pragma once
 // The start-up side of the settings: the popup text for a file that cannot
-// be loaded, making Configs from the loaded file with the `icspath` default,
-// and the settings read once at start-up for the month windows.
+// be loaded, and making Configs from the loaded file with the `icspath`
+// default.
 #include <string>
 
 #include "base/value.h"
@@ -16,10 +16,5 @@ std::string settings_failure_message(const SettingsError& error);
 // Makes Configs wrap `loaded` (empty default, warnings on), then replaces a
 // missing, empty or empty-text `icspath` with "Calendars".
 void install_settings(Value loaded);
-
-// The `currentdaycolor` setting as read once at start-up; shades the current
-// day of every month window.
-extern Value CurrentDayColor;
-void read_current_day_color();
 
 }  // namespace mobrin

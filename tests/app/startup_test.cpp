@@ -124,6 +124,7 @@ TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
   EXPECT_FALSE(fs::exists(elsewhere_ / ".mobrin-is-active"));
   EXPECT_TRUE(fs::exists(install_ / "Calendars" / "Mobrin-default-calendar.ics"));
   EXPECT_TRUE(fs::is_empty(elsewhere_));
+  EXPECT_TRUE(x_.has_property(main, "_NET_WM_ICON"));  // icons/ found in the install folder
   const std::string out = run.out();
   EXPECT_EQ(first_line(out), "Welcome to Mobrin.");
   EXPECT_EQ(out.find("Warning:"), std::string::npos) << out;  // the shipped file sets everything

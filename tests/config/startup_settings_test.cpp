@@ -77,11 +77,4 @@ TEST(Configs, IcspathDefault) {
   }
 }
 
-TEST(Configs, CurrentDayColorIsReadOnce) {
-  mobrin::install_settings(mobrin::parse_settings("currentdaycolor: '#ffe4b5'\n"));
-  mobrin::read_current_day_color();
-  Configs.set("currentdaycolor", Value("red"));
-  EXPECT_EQ(mobrin::CurrentDayColor, Value("#ffe4b5"));
-}
-
 }  // namespace

@@ -57,6 +57,17 @@ unsigned long X11Client::wait_for_window(const std::string& title, int timeout_m
   return 0;
 }
 
+bool X11Client::has_property(unsigned long window, const std::string& name) {
+  const Atom atom = XInternAtom(display_, name.c_str(), True);
+  if (atom == None) return false;
+  int count = 0;
+  Atom* props = XListProperties(display_, window, &count);
+  bool found = false;
+  for (int i = 0; i < count; ++i) found = found || props[i] == atom;
+  if (props) XFree(props);
+  return found;
+}
+
 void X11Client::send_delete_window(unsigned long window) {
   XEvent ev{};
   ev.xclient.type = ClientMessage;

@@ -21,6 +21,8 @@ class X11Client {
   std::vector<unsigned long> find_windows(const std::string& title);
   // Polls for such a window for up to `timeout_ms`; 0 when none appeared.
   unsigned long wait_for_window(const std::string& title, int timeout_ms);
+  // True when `window` carries the property `name` (e.g. "_NET_WM_ICON").
+  bool has_property(unsigned long window, const std::string& name);
   // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`.
   void send_delete_window(unsigned long window);
 
