@@ -1,0 +1,79 @@
+#pragma once
+// The Find search: every event of the events table whose chosen field holds
+// the search text, ignoring case by full Unicode lower-casing. Reads the
+// live table, so events added, changed or deleted in this run are found as
+// they now stand. No Tk here.
+#include <array>
+#include <compare>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "store/tables.h"
+
+namespace mobrin {
+
+enum class FindMode { Summary, Description, Category, Calendar, All };
+
+// The field menu's choices, in menu order.
+inline constexpr std::array<const char*, 5> FIND_MODE_NAMES = {"Summary", "Description",
+                                                               "Category", "Calendar", "All"};
+std::optional<FindMode> find_mode_from_name(std::string_view name);
+const char* find_mode_name(FindMode mode);
+
+// One matching event: the date it is filed under and its calendar file name.
+// Ordered by year, month, day, then calendar name.
+struct FindMatch {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  std::string calendar;
+  auto operator<=>(const FindMatch&) const = default;
+};
+
+using EventsTableMap = std::unordered_map<Edate, DayEvents, EdateHash>;
+
+// Runs searches over a table. It keeps the lower-cased text of fields that
+// are not pure ASCII between searches; a kept text is used only while the
+// record's field still reads the same, so in-place edits are seen.
+class EventSearcher {
+ public:
+  // One match per matching event, in table order (every date, then every
+  // record filed under it). An empty text matches every event. In mode All
+  // the subject is summary, description, category and calendar joined by
+  // newlines. Throws std::runtime_error only when lower-casing fails.
+  std::vector<FindMatch> search(const EventsTableMap& table, std::string_view text,
+                                FindMode mode);
+
+  // Number of records whose lowered texts are kept (for tests).
+  std::size_t cached_records() const { return cache_.size(); }
+
+ private:
+  struct LoweredField {
+    bool set = false;
+    std::string original;
+    std::string lowered;
+  };
+  struct RecordCache {
+    std::weak_ptr<EventData> owner;
+    std::array<LoweredField, 4> fields;
+  };
+
+  // The lowered form of a field that is not pure ASCII, refreshed when stale.
+  const std::string& lowered_field(const EventDataPtr& record, int index,
+                                   const std::string& field);
+  bool field_matches(const EventDataPtr& record, int index, const std::string& field,
+                     std::string_view needle, bool needle_ascii);
+  bool all_joined_matches(const EventDataPtr& record, std::string_view needle);
+  void prune(std::size_t records_in_table);
+
+  std::unordered_map<const EventData*, RecordCache> cache_;
+};
+
+// The search over the program's EventsTable, with one searcher for the run.
+std::vector<FindMatch> search_events(std::string_view text, FindMode mode);
+
+}  // namespace mobrin

@@ -1,0 +1,143 @@
+#include "find/lower_case.h"
+
+#include <unicode/ucasemap.h>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mobrin {
+namespace {
+
+constexpr std::array<unsigned char, 256> make_lower_table() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return t;
+}
+constexpr std::array<unsigned char, 256> LOWER = make_lower_table();
+
+inline unsigned char lower_byte(char c) { return LOWER[static_cast<unsigned char>(c)]; }
+
+inline unsigned char upper_byte(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+// Compares `n` bytes of haystack, lower-cased, with the lower-case needle.
+inline bool equal_nocase(const char* hay, const char* needle, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (lower_byte(hay[i]) != static_cast<unsigned char>(needle[i])) return false;
+  return true;
+}
+
+// Plain scan from `from`: candidates are positions whose first and last
+// bytes match, so the full comparison runs rarely.
+std::size_t find_scalar(std::string_view hay, std::string_view needle, std::size_t from) {
+  const std::size_t n = needle.size();
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const auto last = static_cast<unsigned char>(needle[n - 1]);
+  for (std::size_t i = from; i + n <= hay.size(); ++i)
+    if (lower_byte(hay[i]) == first && lower_byte(hay[i + n - 1]) == last &&
+        equal_nocase(hay.data() + i + 1, needle.data() + 1, n > 2 ? n - 2 : 0))
+      return i;
+  return std::string_view::npos;
+}
+
+struct CaseMapCloser {
+  void operator()(UCaseMap* m) const { ucasemap_close(m); }
+};
+
+UCaseMap* root_case_map() {
+  static std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UCaseMap, CaseMapCloser> m(ucasemap_open("", 0, &err));
+    if (U_FAILURE(err)) throw std::runtime_error(std::string("case mapper: ") + u_errorName(err));
+    return m;
+  }();
+  return map.get();
+}
+
+}  // namespace
+
+bool ascii_only(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t acc = 0;
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    acc |= w;
+    p += 8;
+    n -= 8;
+  }
+  while (n > 0) {
+    acc |= static_cast<unsigned char>(*p++);
+    --n;
+  }
+  return (acc & 0x8080808080808080ULL) == 0;
+}
+
+std::string lower_text(std::string_view utf8) {
+  if (ascii_only(utf8)) {
+    std::string out(utf8);
+    for (char& c : out) c = static_cast<char>(lower_byte(c));
+    return out;
+  }
+  if (utf8.size() > static_cast<std::size_t>(INT32_MAX / 3))
+    throw std::runtime_error("text too long to lower-case");
+  const auto len = static_cast<int32_t>(utf8.size());
+  // Lower-casing rarely grows UTF-8 text; a small margin avoids a second pass.
+  std::string out(utf8.size() + 16, '\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = ucasemap_utf8ToLower(root_case_map(), out.data(), static_cast<int32_t>(out.size()),
+                                   utf8.data(), len, &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<std::size_t>(n), '\0');
+    err = U_ZERO_ERROR;
+    n = ucasemap_utf8ToLower(root_case_map(), out.data(), n, utf8.data(), len, &err);
+  }
+  if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
+    throw std::runtime_error(std::string("lower-casing failed: ") + u_errorName(err));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::size_t find_ascii_nocase(std::string_view hay, std::string_view needle) {
+  const std::size_t n = needle.size();
+  if (n == 0) return 0;
+  if (n > hay.size()) return std::string_view::npos;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen candidate positions at a time: the first needle byte in either
+  // case at i, and the last needle byte in either case at i + n - 1.
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const auto last = static_cast<unsigned char>(needle[n - 1]);
+  const __m128i f1 = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i f2 = _mm_set1_epi8(static_cast<char>(upper_byte(first)));
+  const __m128i l1 = _mm_set1_epi8(static_cast<char>(last));
+  const __m128i l2 = _mm_set1_epi8(static_cast<char>(upper_byte(last)));
+  const char* h = hay.data();
+  for (; i + n - 1 + 16 <= hay.size(); i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
+    const __m128i ea = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
+    const __m128i eb = _mm_or_si128(_mm_cmpeq_epi8(b, l1), _mm_cmpeq_epi8(b, l2));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(ea, eb)));
+    while (mask != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (n <= 2 || equal_nocase(h + i + bit + 1, needle.data() + 1, n - 2)) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  return find_scalar(hay, needle, i);
+}
+
+}  // namespace mobrin

@@ -1,0 +1,23 @@
+#pragma once
+// Lower-casing for Find: full Unicode case mapping of UTF-8 text (root
+// locale, so the Greek final sigma and the one-to-many mappings apply), with
+// byte-wise paths for pure ASCII text, where lower-casing is exact per byte.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mobrin {
+
+// True when every byte is below 0x80 (eight bytes at a time).
+bool ascii_only(std::string_view text);
+
+// The full Unicode lower-case form of UTF-8 text. Ill-formed bytes are kept
+// as they are. Throws std::runtime_error only when the case mapper fails.
+std::string lower_text(std::string_view utf8);
+
+// Where the already lower-cased ASCII `needle` occurs in `haystack` when the
+// ASCII letters of `haystack` are taken in lower case, or npos. Bytes above
+// 0x7F only ever match themselves. An empty needle is found at 0.
+std::size_t find_ascii_nocase(std::string_view haystack, std::string_view needle);
+
+}  // namespace mobrin

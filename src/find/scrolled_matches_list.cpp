@@ -1,0 +1,84 @@
+#include "find/scrolled_matches_list.h"
+
+#include "config/attribute_proxy.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+
+namespace mobrin {
+namespace {
+
+// A Tcl list of widget words, for -command and -scrollcommand options.
+tk::Obj script_of(std::initializer_list<const char*> words, const std::string& path) {
+  tk::Obj list(Tcl_NewListObj(0, nullptr));
+  Tcl_ListObjAppendElement(nullptr, list.get(), tk::new_string_obj(path));
+  for (const char* w : words) Tcl_ListObjAppendElement(nullptr, list.get(), tk::new_string_obj(w));
+  return list;
+}
+
+}  // namespace
+
+std::shared_ptr<ScrolledMatchesList> ScrolledMatchesList::create(
+    const std::string& parent, const MonthWindowPtr& monthwindow,
+    const std::vector<std::string>& listtxts, std::vector<std::string> gototxts,
+    bool horizscroll, const Value& listfont) {
+  std::shared_ptr<ScrolledMatchesList> list(new ScrolledMatchesList());
+  list->monthwindow = monthwindow;
+  list->gototxts = std::move(gototxts);
+  list->build(parent, listtxts, horizscroll, listfont);
+  return list;
+}
+
+void ScrolledMatchesList::build(const std::string& parent,
+                                const std::vector<std::string>& listtxts, bool horizscroll,
+                                const Value& listfont) {
+  tk::Interp& in = tk::Interp::current();
+  frame = in.new_path(parent, "matches");
+  in.call({"frame", frame});
+  in.call({"pack", frame, "-expand", "yes", "-fill", "both"});
+
+  const std::string vbar = frame + ".vbar";
+  const std::string hbar = frame + ".hbar";
+  listbox = frame + ".list";
+  in.call({"scrollbar", vbar, "-orient", "vertical"});
+  in.call({"listbox", listbox, "-relief", "ridge", "-borderwidth", 2, "-width", 30});
+  if (!listfont.is_unset()) tryfontconfig(listbox, listfont);
+  if (horizscroll) in.call({"scrollbar", hbar, "-orient", "horizontal"});
+
+  in.call({vbar, "configure", "-command", tk::Word(script_of({"yview"}, listbox))});
+  in.call({listbox, "configure", "-yscrollcommand", tk::Word(script_of({"set"}, vbar))});
+  if (horizscroll) {
+    in.call({hbar, "configure", "-command", tk::Word(script_of({"xview"}, listbox))});
+    in.call({listbox, "configure", "-xscrollcommand", tk::Word(script_of({"set"}, hbar))});
+  }
+  // The vertical bar runs the frame's full height, the horizontal one only
+  // under the listbox.
+  in.call({"pack", vbar, "-side", "right", "-fill", "y"});
+  if (horizscroll) in.call({"pack", hbar, "-side", "bottom", "-fill", "x"});
+  in.call({"pack", listbox, "-side", "left", "-expand", "yes", "-fill", "both"});
+
+  // All lines in one insert: one Tk call however many matches there are.
+  tk::Words insert{listbox, "insert", "end"};
+  insert.reserve(listtxts.size() + 3);
+  for (const std::string& line : listtxts) insert.emplace_back(" " + fixTkBMP(line) + " ");
+  if (!listtxts.empty()) in.call(insert);
+
+  const Value& mode = Configs.get("clickmode");
+  const bool mouse = mode.is_text() && mode.as_text() == "mouse";
+  in.call({"bind", listbox, mouse ? "<Double-1>" : "<Button-1>",
+           commands_.add_binding([this](tk::Call& c) { onListSelect(c.arg_int(0)); }, {"%y"},
+                                 weak_from_this())});
+}
+
+void ScrolledMatchesList::onListSelect(int y) {
+  tk::Interp& in = tk::Interp::current();
+  if (gototxts.empty()) return;
+  int index = std::stoi(in.call({listbox, "nearest", y}));
+  if (index < 0) return;
+  if (index >= static_cast<int>(gototxts.size())) index = static_cast<int>(gototxts.size()) - 1;
+  MonthWindowPtr window = monthwindow.lock();
+  if (!window) return;
+  window->onGoToDate(gototxts[index]);
+  in.try_call({"raise", window->root});
+}
+
+}  // namespace mobrin
