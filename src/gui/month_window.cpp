@@ -88,9 +88,11 @@ MonthWindow::~MonthWindow() {
   for (const char* seq : {"<Double-1>", "<Return>", "<Button-1>", "<Button-3>",
                           "<Control-Button-1>", "<Button-2>"})
     in.try_call({"bind", entry_tag_, seq, ""});
-  // Bindings on a toplevel that outlives us (the main window ".") would
-  // otherwise name commands that no longer exist.
+  // A toplevel that outlives us (the main window's ".") keeps no widget and
+  // no binding that would name a command of ours.
   if (in.exists(root)) {
+    for (const char* name : {"topbar", "daynames", "toolbar", "days"})
+      in.try_call({"destroy", child(name)});
     for (const auto& seq : root_bindings_) in.try_call({"bind", root, seq, ""});
     in.try_call({"wm", "protocol", root, "WM_DELETE_WINDOW", ""});
   }
@@ -184,22 +186,24 @@ void MonthWindow::make_widgets(const std::string& role) {
                            }
                          },
                          {"%W"}, guard()));
-  // Leaving OpenMonthWindows when the toplevel goes keeps the list true
-  // however the window was destroyed.
-  in.call({"bind", root, "<Destroy>",
-           "+" + commands_->add_binding(
-                     [this](tk::Call& c) {
-                       if (c.arg(0) != root) return;
-                       std::erase_if(OpenMonthWindows,
-                                     [this](const MonthWindowPtr& w) { return w.get() == this; });
-                     },
-                     {"%W"}, guard())});
-
   make_top_bar();
   make_weekday_names();
   make_toolbar();
   bind_keys();
   make_day_grid();
+
+  // Leaving OpenMonthWindows when the toplevel goes keeps the list true
+  // however the window was destroyed. The binding sits on our own day grid,
+  // which goes with the toplevel, so it never outlives this window.
+  const std::string grid = child("days");
+  in.call({"bind", grid, "<Destroy>",
+           commands_->add_binding(
+               [this, grid](tk::Call& c) {
+                 if (c.arg(0) != grid) return;
+                 std::erase_if(OpenMonthWindows,
+                               [this](const MonthWindowPtr& w) { return w.get() == this; });
+               },
+               {"%W"}, guard())});
 }
 
 void MonthWindow::apply_window_geometry() {
@@ -376,10 +380,11 @@ void MonthWindow::make_day_grid() {
       const std::string label = frame + ".n";
       in.call({"frame", frame, "-borderwidth", 2, "-relief", "raised"});
       in.call({"grid", frame, "-row", week, "-column", weekday, "-sticky", "nsew"});
-      trybgconfig(frame, Configs.get("daysbg"));
+      // The plain day background: daysbg, or the fallback when it is not set.
+      colorize_day(frame);
       in.call({"label", label, "-text", std::to_string(index)});
       in.call({"pack", label, "-side", "top", "-fill", "x"});
-      trybgconfig(label, Configs.get("daysbg"));
+      colorize_day(label);
       tryfontconfig(label, Configs.get("daysfont"));
       register_day_actions(frame, label, index);
       daywidgets.push_back({frame, label});

@@ -137,7 +137,14 @@ std::string rgb(const std::string& colour) {
 }
 
 void GuiTest::SetUp() {
-  tk_interp();
+  tk::Interp& interp = tk_interp();
+  // A failure in a Tcl background script would otherwise open Tk's error
+  // dialog and wait for a click: fail the test instead.
+  static tk::CommandScope scope(interp);
+  static const std::string handler = scope.add([](tk::Call& c) {
+    ADD_FAILURE() << "Tcl background error: " << (c.args.empty() ? "" : c.args[0]);
+  });
+  interp.call({"interp", "bgerror", "", handler});
   mobrin::RunningOnWindows = false;
   mobrin::RunningOnMacOS = false;
   mobrin::RunningOnAndroid = false;
