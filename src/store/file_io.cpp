@@ -192,9 +192,10 @@ void replace_file(const std::string& path, std::string_view bytes) {
 }
 
 void copy_file(const std::string& from, const std::string& to) {
-  const std::string bytes = read_file(from);
+  // The times are taken before reading, which may move the access time.
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) throw os_error(errno, from);
+  const std::string bytes = read_file(from);
   check_fault(FileOp::Create, to);
   UniqueFd fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
   if (fd.get() < 0) throw os_error(errno, to);

@@ -146,9 +146,9 @@ class EventLoader {
   const std::string& key_;
 };
 
-void load_calendar_file(const std::string& path, const std::string& key) {
-  trace("loading", path, "...");
-  const std::string text = read_file(path);
+}  // namespace
+
+void load_calendar_text(const std::string& path, const std::string& key, std::string_view text) {
   if (std::size_t bad = utf8_first_invalid(text); bad != std::string::npos)
     throw StoreError("UnicodeDecodeError", path + ", line " + std::to_string(line_of_offset(text, bad)) +
                                                ": invalid UTF-8 at byte " + std::to_string(bad));
@@ -167,6 +167,13 @@ void load_calendar_file(const std::string& path, const std::string& key) {
     const auto* child = std::get_if<ical::ComponentPtr>(&item);
     if (child && (*child)->name() == "VEVENT") loader.load(*child);
   }
+}
+
+namespace {
+
+void load_calendar_file(const std::string& path, const std::string& key) {
+  trace("loading", path, "...");
+  load_calendar_text(path, key, read_file(path));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Reading every calendar file of the calendars folder into the tables.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mobrin {
@@ -15,5 +16,9 @@ std::vector<std::string> list_calendar_files(const std::string& folder);
 // failure ends the load and is thrown as a StoreError naming the file, and
 // where it applies the line and the event.
 void parse_ics_files();
+
+// One calendar file's step of that load, from text already read: `path` is
+// named in failures, `key` is the calendar's name in the tables.
+void load_calendar_text(const std::string& path, const std::string& key, std::string_view text);
 
 }  // namespace mobrin

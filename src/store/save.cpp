@@ -110,12 +110,12 @@ std::string backup_name(const std::string& calendar, const std::tm& t) {
 }
 
 bool is_backup_of(const std::string& name, const std::string& calendar) {
-  // date + 6 digits + "-time" + 6 digits + "--" = 21 characters of stamp.
-  constexpr std::size_t kStamp = 21;
+  // "date" + 6 digits + "-time" + 6 digits + "--": 23 characters of stamp.
+  constexpr std::size_t kStamp = 23;
   std::string_view n = name;
   if (n.size() != kStamp + calendar.size()) return false;
   return n.substr(0, 4) == "date" && all_digits(n.substr(4, 6)) && n.substr(10, 5) == "-time" &&
-         all_digits(n.substr(15, 6)) && n.substr(19, 2) == "--" &&
+         all_digits(n.substr(15, 6)) && n.substr(21, 2) == "--" &&
          same_name(n.substr(kStamp), calendar);
 }
 

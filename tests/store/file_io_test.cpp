@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "store/file_io.h"
+#include "store/store_error.h"
+#include "store_fixture.h"
+
+using namespace mobrin;
+using namespace storetest;
+
+namespace {
+
+class FileIoTest : public StoreTest {};
+
+TEST_F(FileIoTest, ReplaceFileKeepsModeAndLeavesNoTemporaryFile) {
+  fs::path p = calendars / "a.ics";
+  spit(p, "old");
+  ::chmod(p.c_str(), 0604);
+  replace_file(p.string(), std::string("new\0bytes\r\n", 11));
+  EXPECT_EQ(slurp(p), std::string("new\0bytes\r\n", 11));
+  struct stat st;
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(calendars), fs::directory_iterator()), 1);
+
+  // A new file is created with the usual mode.
+  replace_file((calendars / "b.ics").string(), "");
+  EXPECT_TRUE(fs::exists(calendars / "b.ics"));
+  EXPECT_EQ(slurp(calendars / "b.ics"), "");
+}
+
+TEST_F(FileIoTest, HookSeesTheStepsOfARewriteInOrder) {
+  fs::path p = calendars / "a.ics";
+  spit(p, "old");
+  std::vector<std::string> steps;
+  set_file_fault_hook([&](FileOp op, const std::string& path) {
+    steps.push_back(std::string(file_op_name(op)) + " " + fs::path(path).filename().string());
+    return 0;
+  });
+  replace_file(p.string(), "new");
+  const std::string temp = ".a.ics.tmp" + std::to_string(::getpid());
+  EXPECT_EQ(steps, (std::vector<std::string>{"create " + temp, "write " + temp, "fsync " + temp,
+                                             "set-attributes " + temp, "rename " + temp}));
+  steps.clear();
+  copy_file(p.string(), (calendars / "copy").string());
+  EXPECT_EQ(steps, (std::vector<std::string>{"read a.ics", "create copy", "write copy", "set-attributes copy",
+                                             "fsync copy"}));
+}
+
+TEST_F(FileIoTest, FailedCopyRemovesThePartialTarget) {
+  fs::path src = calendars / "a.ics";
+  spit(src, "content");
+  for (FileOp op : {FileOp::Write, FileOp::SetAttributes, FileOp::Fsync}) {
+    set_file_fault_hook(make_fault_hook({{op, 1, ENOSPC}}));
+    try {
+      copy_file(src.string(), (calendars / "b.ics").string());
+      ADD_FAILURE() << file_op_name(op);
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.kind(), "OSError");
+      EXPECT_NE(std::string(e.what()).find("b.ics"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(calendars / "b.ics")) << file_op_name(op);
+  }
+}
+
+TEST(ErrorKinds, FollowErrnoAndExceptionTypes) {
+  struct Case {
+    int err;
+    const char* kind;
+  } cases[] = {{ENOENT, "FileNotFoundError"}, {EACCES, "PermissionError"}, {EPERM, "PermissionError"},
+               {EEXIST, "FileExistsError"},   {ENOTDIR, "NotADirectoryError"}, {EISDIR, "IsADirectoryError"},
+               {ENOSPC, "OSError"},           {EIO, "OSError"}};
+  for (const auto& c : cases) {
+    StoreError e = os_error(c.err, "some/path");
+    EXPECT_EQ(e.kind(), c.kind) << c.err;
+    EXPECT_NE(std::string(e.what()).find("some/path"), std::string::npos);
+    EXPECT_EQ(error_details(e).kind, c.kind);
+  }
+  EXPECT_EQ(error_details(std::invalid_argument("x")).kind, "ValueError");
+  EXPECT_EQ(error_details(std::out_of_range("x")).kind, "KeyError");
+  EXPECT_EQ(error_details(std::bad_alloc()).kind, "MemoryError");
+  EXPECT_EQ(error_details(std::runtime_error("boom")).message, "boom");
+}
+
+}  // namespace
