@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "base/utf8.h"
-#include "ical/parse.h"
 
 namespace ical {
 
-bool valid_utf8(std::string_view s) {
+std::size_t first_invalid_utf8(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
@@ -27,10 +26,19 @@ bool valid_utf8(std::string_view s) {
     }
     std::uint32_t cp;
     const std::size_t len = mobrin::utf8_decode(s, i, cp);
-    if (len == 0) return false;
+    if (len == 0) return i;
     i += len;
   }
-  return true;
+  return std::string_view::npos;
+}
+
+int line_number_at(std::string_view text, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      ++line;
+  }
+  return line;
 }
 
 LineReader::LineReader(std::string_view text) : text_(text) {
@@ -54,7 +62,6 @@ bool LineReader::read_physical(std::string_view& out) {
   const std::size_t end = next_lf_ < next_cr_ ? next_lf_ : next_cr_;
   out = text_.substr(pos_, end - pos_);
   ++physical_;
-  if (!valid_utf8(out)) throw ParseError(physical_, "invalid UTF-8");
   if (end >= text_.size())
     pos_ = text_.size();
   else if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')

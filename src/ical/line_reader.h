@@ -1,8 +1,8 @@
 #pragma once
 // Splits a file's text into logical content lines: CR LF, LF and CR end a
 // line, a line starting with a space or tab continues the previous one (that
-// one character removed), and empty lines are skipped. Every physical line
-// is checked to be UTF-8.
+// one character removed), and empty lines are skipped. The text is not
+// checked here: the parser checks the whole file is UTF-8 first.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,8 +13,7 @@ class LineReader {
  public:
   explicit LineReader(std::string_view text);  // text must outlive the reader
 
-  // Moves to the next logical line; false at the end of the text. Throws
-  // ParseError naming the physical line that is not valid UTF-8.
+  // Moves to the next logical line; false at the end of the text.
   bool next();
   // The current logical line; valid until the next call of next().
   std::string_view line() const { return line_; }
@@ -38,7 +37,9 @@ class LineReader {
   int number_ = 0;
 };
 
-// True when the whole text is valid UTF-8.
-bool valid_utf8(std::string_view s);
+// Offset of the first byte that is not valid UTF-8, or npos.
+std::size_t first_invalid_utf8(std::string_view s);
+// 1-based number of the line holding text[offset] (CR LF, LF, CR end lines).
+int line_number_at(std::string_view text, std::size_t offset);
 
 }  // namespace ical

@@ -10,15 +10,26 @@ namespace ical {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// Real calendars nest four deep at most; the limit keeps the recursive
+// writer and destructors of a hostile file off the end of the stack.
+constexpr std::size_t kMaxDepth = 100;
 
-// A name from the file as shown in a message: long ones cut at a character
-// boundary, so a message stays readable.
+// A name from the file as shown in a message: control characters as '?',
+// long ones cut at a character boundary, so a message stays readable.
 std::string shown(std::string_view s) {
   constexpr std::size_t kMax = 40;
-  if (s.size() <= kMax) return std::string(s);
-  std::size_t cut = kMax;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(s.substr(0, cut)) + "...";
+  std::string out;
+  if (s.size() > kMax) {
+    std::size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    out.assign(s.substr(0, cut));
+    out += "...";
+  } else {
+    out.assign(s);
+  }
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
 }
 
 std::string what_text(int line, const std::string& reason) {
@@ -66,6 +77,8 @@ class Parser {
   };
 
   void begin(std::string_view line, const LineParts& parts, int n) {
+    if (open_.size() >= kMaxDepth)
+      throw ParseError(n, "components nested more than " + std::to_string(kMaxDepth) + " deep");
     auto c = std::make_shared<Component>(std::string(parts.value));
     c->set_source_line(n);
     if (open_.empty()) {
@@ -77,6 +90,7 @@ class Parser {
         throw ParseError(n, "component " + shown(c->name()) + " outside VCALENDAR");
       root_ = c;
     } else {
+      if (c->name() == "VCALENDAR") throw ParseError(n, "a second VCALENDAR");
       open_.back().component->items().emplace_back(c);
     }
     std::string begin_text;
@@ -118,6 +132,10 @@ class Parser {
 
 ComponentPtr parse_calendar(std::string_view text) {
   if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  // The whole file is decoded before it is read as lines, so a character
+  // split by a fold is invalid too.
+  if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos)
+    throw ParseError(line_number_at(text, bad), "invalid UTF-8");
   return Parser(text).run();
 }
 
