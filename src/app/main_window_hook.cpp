@@ -1,20 +1,13 @@
 #include "app/main_window_hook.h"
 
-#include "base/names.h"
-#include "gui/styling.h"
+#include "gui/month_window.h"
 
 namespace mobrin {
 
-// Until the month window takes "." over, the main window is a bare
-// toplevel with the program's title and icon.
-void build_main_window(tk::Interp& interp, tk::CommandScope& commands) {
-  interp.call({"wm", "title", ".", window_title("Main")});
-  interp.call({"wm", "geometry", ".", "640x480"});
-  try_set_window_icon(".");
-  const std::string on_close = commands.add([&interp](tk::Call&) { interp.quit(); });
-  interp.call({"wm", "protocol", ".", "WM_DELETE_WINDOW", on_close});
-}
+// The main month window takes over Tk's "." and its close button, which runs
+// the quit sequence (save questions, then the exit question).
+void build_main_window(tk::Interp&, tk::CommandScope&) { MonthWindow::create("."); }
 
-void release_main_window() {}
+void release_main_window() { close_all_month_windows(); }
 
 }  // namespace mobrin

@@ -22,6 +22,7 @@ namespace {
 constexpr int START_MS = 60000;  // sanitizer builds start slowly
 const char* const MAIN_TITLE = "Mobrin 3.0 - Main";
 const char* const ERROR_TITLE = "Mobrin: Startup Error";
+const char* const EXIT_TITLE = "Verify Mobrin exit";
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -66,12 +67,12 @@ class Startup : public ::testing::Test {
   fs::path marker() const { return install_ / ".mobrin-is-active"; }
 
   // Presses Return in the start-up error popup; false when none appeared.
-  bool dismiss_error_popup() {
-    const unsigned long box = x_.wait_for_window(ERROR_TITLE, START_MS);
-    if (!box) return false;
-    const std::string cmd =
-        "xdotool windowfocus --sync " + std::to_string(box) + " key --clearmodifiers Return";
-    return std::system(cmd.c_str()) == 0;
+  bool dismiss_error_popup() { return x_.press_key_in(ERROR_TITLE, "Return", START_MS); }
+
+  // Closes the main window and confirms the exit question (OK is its default).
+  void close_and_confirm_exit(unsigned long main) {
+    x_.send_delete_window(main);
+    EXPECT_TRUE(x_.press_key_in(EXIT_TITLE, "Return", START_MS));
   }
 
   // Runs the program expecting the start-up error popup; returns the run.
@@ -130,7 +131,7 @@ TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
   EXPECT_EQ(out.find("Warning:"), std::string::npos) << out;  // the shipped file sets everything
   EXPECT_EQ(out.find("[no Tk full version number]"), std::string::npos) << out;
 
-  x_.send_delete_window(main);
+  close_and_confirm_exit(main);
   EXPECT_EQ(run.wait_exit(START_MS), 0) << run.out() << run.err();
   EXPECT_FALSE(fs::exists(marker()));
   EXPECT_TRUE(x_.find_windows(MAIN_TITLE).empty());
@@ -144,7 +145,7 @@ TEST_F(Startup, RelativeProgramPathAndMissingIcspath) {
   ASSERT_NE(main, 0u) << run.out() << run.err();
   EXPECT_TRUE(fs::exists(marker()));
   EXPECT_TRUE(fs::exists(install_ / "Calendars" / "Mobrin-default-calendar.ics"));
-  x_.send_delete_window(main);
+  close_and_confirm_exit(main);
   EXPECT_EQ(run.wait_exit(START_MS), 0) << run.err();
   EXPECT_EQ(count_of(run.out(),
                      "Warning: module mobrin_configs missing attribute \"icspath\"; using "

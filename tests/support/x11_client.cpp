@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -78,6 +79,14 @@ void X11Client::send_delete_window(unsigned long window) {
   ev.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &ev);
   XFlush(display_);
+}
+
+bool X11Client::press_key_in(const std::string& title, const std::string& key, int timeout_ms) {
+  const unsigned long w = wait_for_window(title, timeout_ms);
+  if (!w) return false;
+  const std::string cmd = "xdotool windowfocus --sync " + std::to_string(w) +
+                          " key --clearmodifiers " + key;
+  return std::system(cmd.c_str()) == 0;
 }
 
 }  // namespace testsupport

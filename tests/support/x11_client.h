@@ -25,6 +25,10 @@ class X11Client {
   bool has_property(unsigned long window, const std::string& name);
   // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`.
   void send_delete_window(unsigned long window);
+  // Waits for a window titled `title`, focuses it and presses `key` there
+  // (xdotool key names: "Return", "Escape", "Tab"...). False when no such
+  // window appeared in time or the key could not be sent.
+  bool press_key_in(const std::string& title, const std::string& key, int timeout_ms);
 
  private:
   _XDisplay* display_ = nullptr;
