@@ -71,13 +71,22 @@ mobrin::EventDataPtr put_event(const mobrin::Edate& date, const std::string& cal
 }
 
 std::vector<std::string> stdout_lines(const std::function<void()>& f) {
+  // Inside another capture the lines belong to the outer one.
+  static int depth = 0;
+  if (depth > 0) {
+    f();
+    return {};
+  }
   testing::internal::CaptureStdout();
+  ++depth;
   try {
     f();
   } catch (...) {
+    --depth;
     testing::internal::GetCapturedStdout();
     throw;
   }
+  --depth;
   std::istringstream text(testing::internal::GetCapturedStdout());
   std::vector<std::string> lines;
   for (std::string line; std::getline(text, line);) lines.push_back(line);

@@ -27,7 +27,8 @@ mobrin::EventDataPtr put_event(const mobrin::Edate& date, const std::string& cal
                                const std::string& summary, const std::string& category = "",
                                const std::string& uid = "");
 
-// Runs `f` with standard output captured; returns its lines.
+// Runs `f` with standard output captured; returns its lines (none when
+// called inside another capture, which then gets them).
 std::vector<std::string> stdout_lines(const std::function<void()>& f);
 
 // A message box as a test saw it before answering it.
