@@ -113,7 +113,7 @@ BENCHMARK(BM_FindAllFirstSearch)->Unit(benchmark::kMillisecond);
 // over every field of every event, as the search's text is laid out in memory.
 void BM_FloorOnePass(benchmark::State& state, const char* text) {
   Fixture& f = fixture();
-  const std::string needle = lower_text(text);
+  const std::string needle = unicode_lower(text);
   std::size_t hits = 0;
   for (auto _ : state) {
     hits = 0;
@@ -138,7 +138,7 @@ BENCHMARK_CAPTURE(BM_FloorOnePass, non_ascii, "ÉTÉ")->Unit(benchmark::kMillise
 // The same floor with memmem, for reference.
 void BM_FloorMemmem(benchmark::State& state, const char* text) {
   Fixture& f = fixture();
-  const std::string needle = lower_text(text);
+  const std::string needle = unicode_lower(text);
   auto in = [&](const std::string& s) {
     return memmem(s.data(), s.size(), needle.data(), needle.size()) != nullptr;
   };

@@ -46,7 +46,7 @@ const std::string& EventSearcher::lowered_field(const EventDataPtr& record, int 
   }
   LoweredField& kept = entry.fields[index];
   if (!kept.set || kept.original != field) {
-    kept.lowered = lower_text(field);
+    kept.lowered = unicode_lower(field);
     kept.original = field;
     kept.set = true;
   }
@@ -71,14 +71,14 @@ bool EventSearcher::all_joined_matches(const EventDataPtr& record, std::string_v
   for (int index = SUMMARY; index <= CALENDAR; ++index) {
     const std::string& field = field_text(*record, index);
     if (index != SUMMARY) joined += '\n';
-    joined += ascii_only(field) ? lower_text(field) : lowered_field(record, index, field);
+    joined += ascii_only(field) ? unicode_lower(field) : lowered_field(record, index, field);
   }
   return joined.find(needle) != std::string::npos;
 }
 
 std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::string_view text,
                                              FindMode mode) {
-  const std::string needle = lower_text(text);
+  const std::string needle = unicode_lower(text);
   const bool needle_ascii = ascii_only(needle);
   // Without a newline in the needle a hit in the joined subject lies inside
   // one field, so the fields can be searched one by one without joining.

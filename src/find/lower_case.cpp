@@ -84,7 +84,7 @@ bool ascii_only(std::string_view text) {
   return (acc & 0x8080808080808080ULL) == 0;
 }
 
-std::string lower_text(std::string_view utf8) {
+std::string unicode_lower(std::string_view utf8) {
   if (ascii_only(utf8)) {
     std::string out(utf8);
     for (char& c : out) c = static_cast<char>(lower_byte(c));

@@ -13,7 +13,7 @@ bool ascii_only(std::string_view text);
 
 // The full Unicode lower-case form of UTF-8 text. Ill-formed bytes are kept
 // as they are. Throws std::runtime_error only when the case mapper fails.
-std::string lower_text(std::string_view utf8);
+std::string unicode_lower(std::string_view utf8);
 
 // Where the already lower-cased ASCII `needle` occurs in `haystack` when the
 // ASCII letters of `haystack` are taken in lower case, or npos. Bytes above

@@ -71,12 +71,11 @@ void ScrolledMatchesList::build(const std::string& parent,
 
 void ScrolledMatchesList::onListSelect(int y) {
   tk::Interp& in = tk::Interp::current();
-  if (gototxts.empty()) return;
+  MonthWindowPtr window = monthwindow.lock();
+  if (!window || gototxts.empty() || !in.exists(listbox)) return;
   int index = std::stoi(in.call({listbox, "nearest", y}));
   if (index < 0) return;
   if (index >= static_cast<int>(gototxts.size())) index = static_cast<int>(gototxts.size()) - 1;
-  MonthWindowPtr window = monthwindow.lock();
-  if (!window) return;
   window->onGoToDate(gototxts[index]);
   in.try_call({"raise", window->root});
 }

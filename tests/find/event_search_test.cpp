@@ -59,7 +59,7 @@ TEST(LowerText, FullUnicodeMapping) {
       {"İ", "i\xCC\x87"},                   // one letter becomes two
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(lower_text(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(unicode_lower(c.in), c.out) << c.in;
 }
 
 TEST(FindAsciiNocase, AgreesWithLowerThenFind) {
@@ -69,7 +69,7 @@ TEST(FindAsciiNocase, AgreesWithLowerThenFind) {
   for (int i = 0; i < 5; ++i) hay += filler;
   hay += "Needle-In-HAYSTACK";
   hay += filler;
-  const std::string lowered = lower_text(hay);
+  const std::string lowered = unicode_lower(hay);
   for (std::string needle : {"needle-in-haystack", "n", "k", "again. t", "fox", "x",
                              "dog, again and again. the", "missing", "haystackthe", "e-i",
                              "again. \n"}) {
