@@ -1,5 +1,6 @@
 #include "support/gui_fixture.h"
 
+#include <ctime>
 #include <sstream>
 
 #include "base/platform.h"
@@ -68,6 +69,14 @@ mobrin::EventDataPtr put_event(const mobrin::Edate& date, const std::string& cal
   while (day.contains(key)) key += "'";
   day.set(key, record);
   return record;
+}
+
+std::string today_mdy() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_mon + 1) + "/" + std::to_string(local.tm_mday) + "/" +
+         std::to_string(local.tm_year + 1900);
 }
 
 std::vector<std::string> stdout_lines(const std::function<void()>& f) {

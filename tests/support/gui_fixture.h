@@ -27,6 +27,9 @@ mobrin::EventDataPtr put_event(const mobrin::Edate& date, const std::string& cal
                                const std::string& summary, const std::string& category = "",
                                const std::string& uid = "");
 
+// Today's local date as "m/d/yyyy" without leading zeros.
+std::string today_mdy();
+
 // Runs `f` with standard output captured; returns its lines (none when
 // called inside another capture, which then gets them).
 std::vector<std::string> stdout_lines(const std::function<void()>& f);
