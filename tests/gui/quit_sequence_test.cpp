@@ -1,0 +1,176 @@
+// The main window's close against the real Tk and real calendar files:
+// which questions are asked, what a Yes writes, what a failed backup keeps
+// from being written, and that OK ends the event loop.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config/attribute_proxy.h"
+#include "gui/month_window.h"
+#include "gui/save_popups.h"
+#include "gui/tk/command.h"
+#include "store/edit.h"
+#include "store/load.h"
+#include "store/store_startup.h"
+#include "store/tables.h"
+#include "support/gui_fixture.h"
+
+namespace fs = std::filesystem;
+using mobrin::MonthWindow;
+using mobrin::Value;
+using testsupport::SeenBox;
+using testsupport::stdout_lines;
+using V = std::vector<std::string>;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class QuitSequenceTest : public testsupport::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    old_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("mobrin-quit-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "Calendars");
+    fs::current_path(dir_);
+    fs::copy_file(fs::path(MOBRIN_SOURCE_DIR) / "tests/store/fixtures/basic.ics",
+                  dir_ / "Calendars/basic.ics");
+    original_ = slurp(dir_ / "Calendars/basic.ics");
+    testsupport::use_settings({{"icspath", Value("Calendars")}, {"maxbackups", Value(3)}});
+    stdout_lines([] {
+      mobrin::store_startup();
+      mobrin::parse_ics_files();
+    });
+    mobrin::install_save_popups();
+    stdout_lines([&] { main_ = MonthWindow::create("."); });
+  }
+  void TearDown() override {
+    main_.reset();
+    GuiTest::TearDown();
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  // Changes one event's summary in memory, as an in-place edit does.
+  void edit_an_event() {
+    for (auto& [date, day] : mobrin::EventsTable)
+      for (auto& [uid, record] : day)
+        if (uid == "basic-1") {
+          record->summary = "Dentist moved";
+          stdout_lines([&] { mobrin::update_event_summary(record, record->summary); });
+          return;
+        }
+    FAIL() << "fixture event not loaded";
+  }
+  bool dirty() const { return *mobrin::CalendarsDirty.find("basic.ics"); }
+  // Runs the close with the given answers; returns the boxes seen and the trace.
+  std::vector<SeenBox> close_answering(V answers, V* lines = nullptr) {
+    auto seen = std::make_shared<std::vector<SeenBox>>();
+    testsupport::answer_message_boxes(".", answers, seen);
+    const V out = stdout_lines([&] { main_->onQuit(); });
+    if (lines) *lines = out;
+    return *seen;
+  }
+  std::vector<fs::path> backups() const {
+    std::vector<fs::path> out;
+    if (fs::is_directory(dir_ / "Calendars/Backups"))
+      for (const auto& e : fs::directory_iterator(dir_ / "Calendars/Backups")) out.push_back(e.path());
+    return out;
+  }
+
+  fs::path dir_, old_cwd_;
+  std::string original_;
+  mobrin::MonthWindowPtr main_;
+};
+
+const SeenBox kSaveQuestion{"Verify Mobrin save", "Backup and save changed calendar files now?"};
+const SeenBox kExitQuestion{"Verify Mobrin exit", "Really quit Mobrin now?"};
+
+bool same(const SeenBox& a, const SeenBox& b) { return a.title == b.title && a.message == b.message; }
+
+}  // namespace
+
+TEST_F(QuitSequenceTest, NoChangesAsksOnlyTheExitQuestion) {
+  V lines;
+  const auto seen = close_answering({"cancel"}, &lines);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(same(seen[0], kExitQuestion)) << seen[0].title << " / " << seen[0].message;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "exit"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "backup/save"), 0);
+  EXPECT_EQ(in().call({"winfo", "exists", ".days"}), "1");
+  EXPECT_EQ(slurp(dir_ / "Calendars/basic.ics"), original_);
+  EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(QuitSequenceTest, YesWritesBackupAndCalendarThenOnlyTheExitQuestion) {
+  edit_an_event();
+  ASSERT_TRUE(dirty());
+  V lines;
+  auto seen = close_answering({"yes", "cancel"}, &lines);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(same(seen[0], kSaveQuestion));
+  EXPECT_TRUE(same(seen[1], kExitQuestion));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "backup/save");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "exit"), 0);
+  EXPECT_NE(slurp(dir_ / "Calendars/basic.ics").find("SUMMARY:Dentist moved"), std::string::npos);
+  const auto copies = backups();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(slurp(copies[0]), original_);
+  EXPECT_FALSE(dirty());
+
+  seen = close_answering({"cancel"});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(same(seen[0], kExitQuestion));
+}
+
+TEST_F(QuitSequenceTest, NoToSavingThenOkEndsTheLoopWritingNothing) {
+  edit_an_event();
+  auto seen = std::make_shared<std::vector<SeenBox>>();
+  testsupport::answer_message_boxes(".", {"no", "ok"}, seen);
+  bool gave_up = false;
+  tk::after_ms(30000, [&](tk::Call&) {
+    gave_up = true;
+    in().quit();
+  });
+  tk::after_idle([this](tk::Call&) { main_->onQuit(); });
+  const V lines = stdout_lines([&] { in().main_loop(); });
+  EXPECT_FALSE(gave_up) << "the event loop did not end";
+  ASSERT_EQ(seen->size(), 2u);
+  EXPECT_TRUE(same((*seen)[0], kSaveQuestion));
+  EXPECT_TRUE(same((*seen)[1], kExitQuestion));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "exit"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "backup/save"), 0);
+  EXPECT_EQ(slurp(dir_ / "Calendars/basic.ics"), original_);
+  EXPECT_TRUE(backups().empty());
+  EXPECT_TRUE(dirty());
+}
+
+TEST_F(QuitSequenceTest, FailedBackupShowsItsPopupAndWritesNothing) {
+  edit_an_event();
+  // A file where the backups folder should be: the folder cannot be made.
+  std::ofstream(dir_ / "Calendars/Backups") << "in the way";
+  V lines;
+  const auto seen = close_answering({"yes", "ok", "cancel"}, &lines);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(same(seen[0], kSaveQuestion));
+  EXPECT_EQ(seen[1].title, "Mobrin: Backup Error");
+  EXPECT_NE(seen[1].message.find("Save cancelled"), std::string::npos) << seen[1].message;
+  EXPECT_TRUE(same(seen[2], kExitQuestion));
+  EXPECT_EQ(slurp(dir_ / "Calendars/basic.ics"), original_);
+  EXPECT_TRUE(dirty());
+  // The next close offers saving again.
+  const auto again = close_answering({"no", "cancel"});
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_TRUE(same(again[0], kSaveQuestion));
+}
