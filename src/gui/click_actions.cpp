@@ -1,26 +1,149 @@
-// Click and key actions on day cells and event entries. Placeholders that
-// write their trace lines until the actions and their dialogs are built.
+// Click and key actions on day cells and event entries. The guarded ones
+// drop a click that arrives while a dialog opened by another click is still
+// running; the guard is a scope, so a dialog that fails clears it as well.
+#include "base/names.h"
+#include "base/platform.h"
 #include "base/trace.h"
+#include "config/attribute_proxy.h"
+#include "gui/add_event_dialog.h"
+#include "gui/click_state.h"
+#include "gui/cut_copy_dialog.h"
+#include "gui/edit_event_dialog.h"
 #include "gui/month_window.h"
+#include "gui/select_list_dialog.h"
+#include "gui/tk/command.h"
+#include "gui/tk/interp.h"
+#include "gui/tk/message_box.h"
+#include "store/edit.h"
+#include "store/tables.h"
 
 namespace mobrin {
+namespace {
 
-void MonthWindow::onLeftClick_Day__Create(int reldaynum) { trace("Got Day LeftClick", reldaynum); }
+bool android_touch() {
+  if (!RunningOnAndroid) return false;
+  const Value& mode = Configs.get("clickmode");
+  return mode.is_text() && mode.as_text() == "touch";
+}
+
+// A read-only entry on Android keeps a selection and a scrolled view that
+// would hide the start of the summary.
+void reset_touch_entry(const std::string& entry) {
+  tk::Interp& in = tk::Interp::current();
+  if (entry.empty() || !in.exists(entry)) return;
+  in.try_call({entry, "selection", "clear"});
+  in.try_call({entry, "xview", "moveto", 0});
+}
+
+}  // namespace
+
+void MonthWindow::onLeftClick_Day__Create(int reldaynum) {
+  if (modal_dialog_open) {
+    trace("Spurious Day LeftClick");
+    return;
+  }
+  ModalDialogScope guard;
+  trace("Got Day LeftClick", reldaynum);
+  const int day = viewdate.index_to_day(reldaynum);
+  if (!ViewDateManager::trueday_is_in_month(day)) return;
+  const Edate date(viewdate.month(), day, viewdate.year());
+  set_and_shade_day(day);
+  AddEventDialog dialog(root, date);
+}
 
 void MonthWindow::onLeftClick_DayNum__Select(int reldaynum) {
+  if (modal_dialog_open) {
+    trace("Spurious DayNum LeftClick");
+    return;
+  }
+  ModalDialogScope guard;
   trace("Got DayNum LeftClick", reldaynum);
+  const int day = viewdate.index_to_day(reldaynum);
+  if (!ViewDateManager::trueday_is_in_month(day)) return;
+  const Edate date(viewdate.month(), day, viewdate.year());
+  set_and_shade_day(day);
+  if (EventsTable.find(date) == EventsTable.end()) {
+    AddEventDialog dialog(root, date);
+  } else {
+    SelectListDialog dialog(shared_from_this(), date);
+  }
 }
 
-void MonthWindow::onRightClick_Day__Paste(int reldaynum) { trace("Got Day RightClick", reldaynum); }
+void MonthWindow::onRightClick_Day__Paste(int reldaynum) {
+  trace("Got Day RightClick", reldaynum);
+  const int day = viewdate.index_to_day(reldaynum);
+  if (!ViewDateManager::trueday_is_in_month(day)) return;
+  tk::Interp& in = tk::Interp::current();
+  if (!CopiedEvent) {
+    tk::message_box(in, {.type = "ok",
+                         .icon = "error",
+                         .title = std::string(PROGRAM) + ": no event to paste",
+                         .message = "Please cut/copy before paste",
+                         .parent = root});
+    tk::force_focus(in, root);
+    return;
+  }
+  const Edate date(viewdate.month(), day, viewdate.year());
+  set_and_shade_day(day);
+  // The copied record itself fills the form; a paste never changes it.
+  const EventDataPtr copied = CopiedEvent;
+  {
+    AddEventDialog dialog(root, date, "Paste", copied, copied->calendar);
+  }
+  in.update_idletasks();
+}
 
-void MonthWindow::onLeftClick_Event__Edit(Edate, EventDataPtr, std::string) {
+void MonthWindow::onLeftClick_Event__Edit(Edate edate, EventDataPtr icsdata,
+                                          std::string entry_or_empty) {
+  if (modal_dialog_open) {
+    trace("Spurious Event LeftClick");
+    return;
+  }
+  ModalDialogScope guard;
   trace("Got Event LeftClick");
+  if (shows_month_of(edate)) set_and_shade_day(edate.day);
+  {
+    EditEventDialog dialog(root, edate, icsdata->calendar, icsdata);
+  }
+  if (entry_or_empty.empty()) return;
+  if (android_touch()) reset_touch_entry(entry_or_empty);
+  tk::Interp& in = tk::Interp::current();
+  if (in.exists(entry_or_empty)) {
+    // The double click that opened the dialog lets Tk select a word of the
+    // entry once this handler returns; take that selection away again.
+    tk::after_idle([entry = entry_or_empty](tk::Call&) {
+      tk::Interp& tin = tk::Interp::current();
+      if (tin.exists(entry)) tin.try_call({entry, "selection", "clear"});
+    });
+  }
 }
 
-void MonthWindow::onRightClick_Event__CutCopy(int, int, Edate, EventDataPtr, std::string) {
+void MonthWindow::onRightClick_Event__CutCopy(int rootx, int rooty, Edate edate,
+                                              EventDataPtr icsdata, std::string entry) {
+  if (modal_dialog_open) {
+    trace("Spurious Event RightClick");
+    return;
+  }
+  ModalDialogScope guard;
   trace("Got Event RightClick");
+  if (shows_month_of(edate)) set_and_shade_day(edate.day);
+  {
+    CutCopyDialog dialog(shared_from_this(), rootx, rooty, edate, icsdata);
+  }
+  if (android_touch()) reset_touch_entry(entry);
 }
 
-void MonthWindow::onReturn_Event__Update(std::string, EventDataPtr) { trace("Got Event Return"); }
+void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata) {
+  trace("Got Event Return");
+  tk::Interp& in = tk::Interp::current();
+  const std::string text = in.call({entry, "get"});  // as typed: not trimmed, may be empty
+  icsdata->summary = text;
+  update_event_summary(icsdata, text);
+  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
+  for (const auto& window : windows) {
+    const std::string other = window->entry_for(*icsdata);
+    if (!other.empty() && other != entry) replace_entry_text(other, text);
+  }
+}
 
 }  // namespace mobrin

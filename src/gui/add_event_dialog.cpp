@@ -1,0 +1,99 @@
+#include "gui/add_event_dialog.h"
+
+#include <algorithm>
+
+#include "base/names.h"
+#include "base/trace.h"
+#include "gui/month_window.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+#include "store/edit.h"
+#include "store/identifiers.h"
+#include "store/tables.h"
+
+namespace mobrin {
+namespace {
+
+EventDataPtr blank_event() {
+  auto record = std::make_shared<EventData>();
+  record->summary = "Enter...";
+  return record;
+}
+
+// The first-run calendar is named with a capital letter and so is not
+// matched here: only a lower-case file name is preferred.
+constexpr std::string_view PREFERRED_CALENDAR = "mobrin-default-calendar";
+
+}  // namespace
+
+AddEventDialog::AddEventDialog(std::string root, Edate edate, std::string titletype,
+                               EventDataPtr icsdata, std::optional<std::string> initcalendar_)
+    : EventDialog(std::move(root), edate, std::move(titletype),
+                  icsdata ? std::move(icsdata) : blank_event()),
+      initcalendar(std::move(initcalendar_)) {
+  open();
+}
+
+void AddEventDialog::make_calendar_field(const std::string& formframe) {
+  tk::Interp& in = tk::Interp::current();
+  std::vector<std::string> names;
+  for (const auto& item : CalendarsTable) names.push_back(item.first);
+  std::sort(names.begin(), names.end());  // by code point: upper case first
+  icsfilesfixmap.clear();
+  std::vector<std::string> labels;
+  for (const auto& name : names) {
+    labels.push_back(fixTkBMP(name));
+    icsfilesfixmap.emplace_back(labels.back(), name);
+  }
+
+  std::string chosen;
+  if (initcalendar) {
+    chosen = fixTkBMP(*initcalendar);
+  } else {
+    const auto preferred = std::find_if(labels.begin(), labels.end(), [](const std::string& l) {
+      return l.starts_with(PREFERRED_CALENDAR);
+    });
+    if (preferred != labels.end())
+      chosen = *preferred;
+    else if (!labels.empty())
+      chosen = labels.front();
+  }
+  calendarvar = std::make_unique<tk::Variable>(in, chosen);
+  calendarmenu = make_option_menu(formframe + ".calendar", *calendarvar, labels,
+                                  [](std::size_t) {});  // a pick only changes the choice
+  in.call({"grid", calendarmenu, "-row", 1, "-column", 1, "-sticky", "w"});
+  style_input(calendarmenu);
+}
+
+std::optional<std::string> AddEventDialog::fetch_from_customs() const {
+  const std::string label = calendarvar->get();
+  if (const std::string* name = lookup_fixmap(icsfilesfixmap, label)) return *name;
+  return label;
+}
+
+void AddEventDialog::make_action_buttons(const std::string& toolbar) {
+  const std::string create = make_button(toolbar + ".create", "Create", [this] { onAddEvent(); });
+  tk::Interp::current().call({"pack", create, "-side", "left", "-expand", "no"});
+}
+
+void AddEventDialog::onAddEvent() {
+  auto record = std::make_shared<EventData>();
+  // Unique among every uid loaded or made in this run, even within a second.
+  record->uid = new_unique_uid();
+  record->calendar = fetch_from_customs().value_or("");
+  const CommonInputs inputs = fetch_from_widgets();
+  record->summary = inputs.summary;
+  record->description = inputs.description;
+  record->category = inputs.category;
+  trace("Adding:", record->summary);
+  add_event_data(edate, record);
+  add_event_gui(edate, record);
+  destroy();
+}
+
+void AddEventDialog::add_event_gui(const Edate& edate, const EventDataPtr& widgetdata) {
+  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
+  for (const auto& window : windows) window->show_new_event(edate, widgetdata);
+}
+
+}  // namespace mobrin

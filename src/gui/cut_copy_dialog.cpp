@@ -1,0 +1,91 @@
+#include "gui/cut_copy_dialog.h"
+
+#include <algorithm>
+
+#include "base/names.h"
+#include "config/attribute_proxy.h"
+#include "gui/click_state.h"
+#include "gui/edit_event_dialog.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+#include "store/edit.h"
+
+namespace mobrin {
+namespace {
+
+std::size_t char_count(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(
+      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+CutCopyDialog::CutCopyDialog(MonthWindowPtr monthwindow, int rootx, int rooty, Edate edate,
+                             EventDataPtr icsdata)
+    : monthwindow_(std::move(monthwindow)), edate_(edate), icsdata_(std::move(icsdata)) {
+  root = monthwindow_->root;
+  make_widgets(rootx, rooty);
+  run();
+}
+
+void CutCopyDialog::make_widgets(int rootx, int rooty) {
+  tk::Interp& in = tk::Interp::current();
+  make_toplevel(".", "actions");  // belongs to the application, not to a month window
+
+  actionbutton = dialogwin + ".action";
+  actionmenu = actionbutton + ".menu";
+  in.call({"menubutton", actionbutton, "-text", "Action", "-menu", actionmenu});
+  in.call({"pack", actionbutton, "-side", "top"});
+  in.call({"menu", actionmenu, "-tearoff", 0});
+  in.call({actionmenu, "add", "command", "-label", "Copy", "-command", add_command([this] { onCopy(); })});
+  in.call({actionmenu, "add", "command", "-label", "Cut", "-command", add_command([this] { onCut(); })});
+  in.call({actionmenu, "add", "separator"});
+  in.call({actionmenu, "add", "command", "-label", "Open", "-command", add_command([this] { onOpen(); })});
+  in.call({actionmenu, "add", "separator"});
+  in.call({actionmenu, "add", "command", "-label", "Cancel", "-command",
+           add_command([this] { onCancel(); })});
+  in.call({actionbutton, "configure", "-background", "white", "-borderwidth", 0, "-relief",
+           "raised"});
+  tryfgconfig(actionbutton, Value(FG_DEFAULT));
+
+  const std::string text = "For \"" + fixTkBMP(icsdata_->summary) + "\"";
+  messagelabel = dialogwin + ".message";
+  in.call({"label", messagelabel, "-text", text, "-background", "white"});
+  in.call({"pack", messagelabel, "-side", "bottom"});
+  trybgconfig(messagelabel, Configs.get("eventdialogbg"));
+  tryfgconfig(messagelabel, Configs.get("eventdialogfg"));
+  tryfontconfig(messagelabel, Configs.get("daysfont"));
+  in.call({messagelabel, "configure", "-width",
+           static_cast<long>(std::max<std::size_t>(40, char_count(text)))});
+
+  in.call({"wm", "title", dialogwin, window_title("Event Actions")});
+  in.call({"wm", "geometry", dialogwin, "+" + std::to_string(rootx) + "+" + std::to_string(rooty)});
+  trybgconfig(dialogwin, Configs.get("eventdialogbg"));
+  try_set_window_icon(dialogwin);
+}
+
+void CutCopyDialog::onCopy() {
+  CopiedEvent = icsdata_;
+  destroy();
+}
+
+void CutCopyDialog::onCut() {
+  CopiedEvent = icsdata_;
+  delete_event_data(edate_, icsdata_);
+  EditEventDialog::delete_event_gui(icsdata_);
+  destroy();
+}
+
+void CutCopyDialog::onOpen() {
+  // The guard must be clear, and this popup and its grab gone, before the
+  // month window opens View/Edit; its wait then runs inside this command.
+  onCancel();
+  monthwindow_->onLeftClick_Event__Edit(edate_, icsdata_, "");
+}
+
+void CutCopyDialog::onCancel() {
+  modal_dialog_open = false;
+  destroy();
+}
+
+}  // namespace mobrin

@@ -1,0 +1,84 @@
+#include "gui/edit_event_dialog.h"
+
+#include "gui/click_state.h"
+#include "gui/month_window.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+#include "store/edit.h"
+
+namespace mobrin {
+
+void replace_entry_text(const std::string& entry, const std::string& text) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string state = in.call({entry, "cget", "-state"});
+  if (state != "normal") in.call({entry, "configure", "-state", "normal"});
+  in.call({entry, "delete", 0, "end"});
+  in.call({entry, "insert", 0, fixTkBMP(text)});
+  if (state != "normal") in.call({entry, "configure", "-state", state});
+}
+
+EditEventDialog::EditEventDialog(std::string root, Edate edate, std::string icsfilename_,
+                                 EventDataPtr icsdata)
+    : EventDialog(std::move(root), edate, "View/Edit", std::move(icsdata)),
+      icsfilename(std::move(icsfilename_)) {
+  open();
+}
+
+void EditEventDialog::make_calendar_field(const std::string& formframe) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string label = formframe + ".calendar";
+  in.call({"label", label, "-text", fixTkBMP(icsfilename), "-relief", "ridge"});
+  in.call({"grid", label, "-row", 1, "-column", 1, "-sticky", "w"});
+  style_input(label);
+}
+
+void EditEventDialog::make_action_buttons(const std::string& toolbar) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string update = make_button(toolbar + ".update", "Update", [this] { onUpdateEvent(); });
+  in.call({"pack", update, "-side", "left", "-expand", "no"});
+  // Copy and Delete spread over the middle of the toolbar.
+  const std::string middle = toolbar + ".middle";
+  in.call({"frame", middle});
+  in.call({"pack", middle, "-side", "left", "-expand", "yes"});
+  const std::string copy = make_button(middle + ".copy", "Copy", [this] { onCopyEvent(); });
+  in.call({"pack", copy, "-side", "left", "-expand", "yes"});
+  const std::string remove = make_button(middle + ".delete", "Delete", [this] { onDeleteEvent(); });
+  in.call({"pack", remove, "-side", "left", "-expand", "yes"});
+}
+
+void EditEventDialog::onUpdateEvent() {
+  const CommonInputs inputs = fetch_from_widgets();
+  EventData widgetdata;
+  widgetdata.calendar = icsfilename;
+  widgetdata.summary = inputs.summary;
+  widgetdata.description = inputs.description;
+  widgetdata.category = inputs.category;
+  update_event_data(edate, icsdata, widgetdata);
+  update_event_gui(icsdata, widgetdata);
+  destroy();
+}
+
+void EditEventDialog::onCopyEvent() { CopiedEvent = icsdata; }
+
+void EditEventDialog::onDeleteEvent() {
+  delete_event_data(edate, icsdata);
+  delete_event_gui(icsdata);
+  destroy();
+}
+
+void EditEventDialog::update_event_gui(const EventDataPtr& icsdata, const EventData& widgetdata) {
+  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
+  for (const auto& window : windows) {
+    const std::string entry = window->entry_for(*icsdata);
+    if (entry.empty()) continue;
+    replace_entry_text(entry, widgetdata.summary);
+    MonthWindow::colorize_event(entry, widgetdata.category, icsdata->calendar);
+  }
+}
+
+void EditEventDialog::delete_event_gui(const EventDataPtr& icsdata) {
+  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
+  for (const auto& window : windows) window->remove_entry(*icsdata);
+}
+
+}  // namespace mobrin

@@ -1,0 +1,34 @@
+#pragma once
+// View/Edit: the event form for a stored event, which it can update, copy
+// (for a later paste) or delete. The calendar is shown but cannot change.
+#include <string>
+
+#include "gui/event_dialog.h"
+
+namespace mobrin {
+
+class EditEventDialog : public EventDialog {
+ public:
+  // Builds the dialog over `root` for the stored record `icsdata` of
+  // calendar `icsfilename` on `edate`, and runs it until it closes.
+  EditEventDialog(std::string root, Edate edate, std::string icsfilename, EventDataPtr icsdata);
+
+  std::string icsfilename;
+
+  void onUpdateEvent();
+  void onCopyEvent();
+  void onDeleteEvent();
+  // New text and colours for the record's entry in every open month window.
+  static void update_event_gui(const EventDataPtr& icsdata, const EventData& widgetdata);
+  // Destroys the record's entry in every open month window (also used by Cut).
+  static void delete_event_gui(const EventDataPtr& icsdata);
+
+ protected:
+  void make_action_buttons(const std::string& toolbar) override;
+  void make_calendar_field(const std::string& formframe) override;
+};
+
+// Replaces the whole text of an event entry, also of one made read-only.
+void replace_entry_text(const std::string& entry, const std::string& text);
+
+}  // namespace mobrin

@@ -1,0 +1,245 @@
+// The event form: its window, rows, category menu, start snapshot and Cancel.
+#include "gui/event_dialog.h"
+
+#include <algorithm>
+
+#include "base/names.h"
+#include "config/attribute_proxy.h"
+#include "gui/event_colors.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+#include "gui/tk/message_box.h"
+
+namespace mobrin {
+namespace {
+
+// A Tcl list of our own widget paths and words, for -command and
+// -yscrollcommand values.
+tk::Obj list_obj(std::initializer_list<std::string> words) {
+  std::vector<Tcl_Obj*> objs;
+  for (const auto& w : words) objs.push_back(tk::new_string_obj(w));
+  return tk::Obj(Tcl_NewListObj(static_cast<int>(objs.size()), objs.data()));
+}
+
+// The names of the category_colors setting, sorted by their lower-cased
+// form; names equal when lower-cased keep the setting's order.
+std::vector<std::string> sorted_category_names() {
+  std::vector<std::string> names;
+  const Value& colors = Configs.get("category_colors");
+  if (colors.is_mapping())
+    for (const auto& item : colors.as_mapping()) names.push_back(item.first);
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (const auto& n : names) keyed.emplace_back(lower_text(n), n);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  names.clear();
+  for (auto& k : keyed) names.push_back(std::move(k.second));
+  return names;
+}
+
+}  // namespace
+
+const std::string* lookup_fixmap(const FixMap& map, const std::string& label) {
+  for (const auto& item : map)
+    if (item.first == label) return &item.second;
+  return nullptr;
+}
+
+EventDialog::EventDialog(std::string root_, Edate edate_, std::string titletype_,
+                         EventDataPtr icsdata_, bool modal_)
+    : Dialog(modal_), edate(edate_), icsdata(std::move(icsdata_)),
+      titletype(std::move(titletype_)) {
+  tk::Interp& in = tk::Interp::current();
+  root = std::move(root_);
+  make_toplevel(root, "event");
+  in.call({"wm", "title", dialogwin, window_title(titletype + " Event")});
+  try_set_window_icon(dialogwin);
+  in.call({"wm", "protocol", dialogwin, "WM_DELETE_WINDOW", add_command([this] { onCancel(); })});
+}
+
+void EventDialog::open() {
+  make_widgets();
+  start_common_inputs = fetch_from_widgets();
+  start_custom_inputs = fetch_from_customs();
+  run();
+}
+
+void EventDialog::style_input(const std::string& widget) {
+  trybgconfig(widget, Configs.get("eventdialoginpbg"));
+  tryfgconfig(widget, Configs.get("eventdialogfg"));
+  tryfontconfig(widget, Configs.get("eventdialogfont"));
+}
+
+void EventDialog::style_insert_cursor(const std::string& widget) {
+  try_option(widget, "-insertbackground", Configs.get("eventdialogfg"), Value(FG_DEFAULT),
+             "fg color");
+}
+
+std::string EventDialog::make_button(const std::string& path, const char* text,
+                                     std::function<void()> fn) {
+  tk::Interp::current().call({"button", path, "-text", text, "-command", add_command(std::move(fn))});
+  killbtnpaddingmacos(path);
+  killbtnbordermacos(path, Configs.get("eventdialogbg"));
+  tryfontconfig(path, Configs.get("controlsfont"));
+  return path;
+}
+
+std::string EventDialog::make_option_menu(const std::string& path, const tk::Variable& var,
+                                          const std::vector<std::string>& labels,
+                                          std::function<void(std::size_t)> on_pick) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string menu = path + ".menu";
+  in.call({"menubutton", path, "-textvariable", var.name(), "-indicatoron", 1, "-menu", menu,
+           "-relief", "raised", "-highlightthickness", 1, "-anchor", "c", "-direction",
+           "flush"});
+  in.call({"menu", menu, "-tearoff", 0});
+  const std::string pick = add_command(tk::Callback(
+      [on_pick = std::move(on_pick)](tk::Call& c) { on_pick(static_cast<std::size_t>(c.arg_int(0))); }));
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    in.call({menu, "add", "radiobutton", "-label", labels[i], "-variable", var.name(), "-value",
+             labels[i], "-command", list_obj({pick, std::to_string(i)})});
+  return path;
+}
+
+std::string EventDialog::formlabel(const std::string& formframe, int row, const char* text) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string label = formframe + ".l" + std::to_string(row);
+  in.call({"label", label, "-text", text, "-relief", "ridge"});
+  in.call({"grid", label, "-row", row, "-column", 0, "-sticky", "nsew"});
+  return label;
+}
+
+void EventDialog::make_widgets() {
+  tk::Interp& in = tk::Interp::current();
+  const Value& dialogbg = Configs.get("eventdialogbg");
+
+  // The toolbar is packed first so that it stays visible when the dialog shrinks.
+  const std::string toolbar = dialogwin + ".toolbar";
+  in.call({"frame", toolbar, "-relief", "ridge"});
+  in.call({"pack", toolbar, "-side", "bottom", "-fill", "x"});
+  trybgconfig(toolbar, dialogbg);
+  make_action_buttons(toolbar);
+  const std::string cancel = make_button(toolbar + ".cancel", "Cancel", [this] { onCancel(); });
+  in.call({"pack", cancel, "-side", "right"});
+
+  const std::string form = dialogwin + ".form";
+  in.call({"frame", form, "-relief", "ridge", "-borderwidth", 2});
+  in.call({"pack", form, "-side", "top", "-expand", "yes", "-fill", "both"});
+  trybgconfig(form, dialogbg);
+
+  formlabel(form, 0, "Date:");
+  const std::string date = form + ".date";
+  in.call({"label", date, "-text", edate.as_string(), "-relief", "ridge"});
+  in.call({"grid", date, "-row", 0, "-column", 1, "-sticky", "w"});
+  style_input(date);
+
+  formlabel(form, 1, "Calendar:");
+  make_calendar_field(form);
+
+  formlabel(form, 2, "Summary:");
+  summaryfld = form + ".summary";
+  in.call({"entry", summaryfld});
+  in.call({summaryfld, "insert", 0, fixTkBMP(icsdata->summary)});
+  in.call({"grid", summaryfld, "-row", 2, "-column", 1, "-sticky", "ew"});
+  style_input(summaryfld);
+  style_insert_cursor(summaryfld);
+
+  formlabel(form, 3, "Description:");
+  make_description_row(form);
+
+  formlabel(form, 4, "Category:");
+  make_category_row(form);
+
+  // The description and the field column take any extra size.
+  in.call({"grid", "rowconfigure", form, 3, "-weight", 1});
+  in.call({"grid", "columnconfigure", form, 1, "-weight", 1});
+}
+
+void EventDialog::make_description_row(const std::string& form) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string frame = form + ".desc";
+  descriptionfld = frame + ".text";
+  const std::string scroll = frame + ".scroll";
+  in.call({"frame", frame});
+  in.call({"grid", frame, "-row", 3, "-column", 1, "-sticky", "nsew"});
+  in.call({"text", descriptionfld, "-wrap", "word", "-height", 5, "-yscrollcommand",
+           list_obj({scroll, "set"})});
+  in.call({"scrollbar", scroll, "-orient", "vertical", "-command",
+           list_obj({descriptionfld, "yview"})});
+  in.call({"pack", scroll, "-side", "right", "-fill", "y"});
+  in.call({"pack", descriptionfld, "-side", "left", "-expand", "yes", "-fill", "both"});
+  // A stored lone newline is an empty description.
+  if (icsdata->description != "\n")
+    in.call({descriptionfld, "insert", "1.0", fixTkBMP(icsdata->description)});
+  style_input(descriptionfld);
+  style_insert_cursor(descriptionfld);
+  try_option(descriptionfld, "-height", Configs.get("eventdialogtextheight"), Value(5),
+             "text height");
+  try_option(descriptionfld, "-width", Configs.get("eventdialogtextwidth"), Value(80),
+             "text width");
+}
+
+void EventDialog::make_category_row(const std::string& form) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string frame = form + ".cat";
+  in.call({"frame", frame});
+  in.call({"grid", frame, "-row", 4, "-column", 1, "-sticky", "w"});
+  categoryfld = frame + ".entry";
+  in.call({"entry", categoryfld});
+  in.call({categoryfld, "insert", 0, fixTkBMP(icsdata->category)});
+  in.call({"pack", categoryfld, "-side", "left"});
+  style_input(categoryfld);
+  style_insert_cursor(categoryfld);
+
+  categoryfixmap.clear();
+  category_labels_.clear();
+  for (const auto& name : sorted_category_names()) {
+    category_labels_.push_back(fixTkBMP(name));
+    categoryfixmap.emplace_back(category_labels_.back(), name);
+  }
+  if (category_labels_.empty()) category_labels_.push_back("");  // one empty choice
+  categoryvar_ = std::make_unique<tk::Variable>(in, "Choose...");
+  categorymenu = make_option_menu(frame + ".menu", *categoryvar_, category_labels_,
+                                  [this](std::size_t i) {
+                                    tk::Interp& tin = tk::Interp::current();
+                                    tin.call({categoryfld, "delete", 0, "end"});
+                                    tin.call({categoryfld, "insert", 0, category_labels_.at(i)});
+                                  });
+  in.call({"pack", categorymenu, "-side", "left"});
+  style_input(categorymenu);
+}
+
+CommonInputs EventDialog::fetch_from_widgets() const {
+  tk::Interp& in = tk::Interp::current();
+  CommonInputs inputs;
+  inputs.summary = in.call({summaryfld, "get"});
+  // The text widget always ends in a newline; any number of them at the end
+  // count as one.
+  std::string description = in.call({descriptionfld, "get", "1.0", "end"});
+  while (!description.empty() && description.back() == '\n') description.pop_back();
+  inputs.description = description + "\n";
+  inputs.category = in.call({categoryfld, "get"});
+  if (const std::string* name = lookup_fixmap(categoryfixmap, inputs.category))
+    inputs.category = *name;
+  return inputs;
+}
+
+void EventDialog::onCancel() {
+  if (fetch_from_widgets() == start_common_inputs && fetch_from_customs() == start_custom_inputs) {
+    destroy();
+    return;
+  }
+  tk::Interp& in = tk::Interp::current();
+  const std::string answer =
+      tk::message_box(in, {.type = "yesno",
+                           .icon = "question",
+                           .title = "Verify " + std::string(PROGRAM) + " edits cancel",
+                           .message = "Inputs have changed: cancel edits anyhow?",
+                           .parent = dialogwin});
+  if (answer == "yes")
+    destroy();
+  else
+    tk::force_focus(in, dialogwin);
+}
+
+}  // namespace mobrin

@@ -1,0 +1,87 @@
+#pragma once
+// The event form shared by Create, Paste and View/Edit: date, calendar,
+// summary, description and category rows over a toolbar of the role's
+// buttons and Cancel. Modal; a subclass constructor fills its own fields
+// and calls open(), which builds the form, takes the start snapshot and
+// runs the dialog until it is closed.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/dialog.h"
+#include "gui/tk/variable.h"
+#include "store/edate.h"
+#include "store/event_data.h"
+
+namespace mobrin {
+
+// The form's common inputs, normalised: the summary as typed, the
+// description with exactly one newline at its end, the category entry's
+// text or the configured name its menu label stands for.
+struct CommonInputs {
+  std::string summary;
+  std::string description;
+  std::string category;
+  bool operator==(const CommonInputs&) const = default;
+};
+
+// Shown label -> stored name, in menu order (labels are the names passed
+// through fixTkBMP, so two names may share a label: the first wins).
+using FixMap = std::vector<std::pair<std::string, std::string>>;
+const std::string* lookup_fixmap(const FixMap& map, const std::string& label);
+
+class EventDialog : public Dialog {
+ public:
+  Edate edate;
+  EventDataPtr icsdata;  // the record whose fields fill the form
+  std::string titletype;
+  std::string summaryfld, descriptionfld, categoryfld;
+  std::string categorymenu;  // the category option menu's menubutton
+  FixMap categoryfixmap;
+  CommonInputs start_common_inputs;
+  std::optional<std::string> start_custom_inputs;
+
+  // The common inputs now in the form.
+  CommonInputs fetch_from_widgets() const;
+  // The subclass's own input (the chosen calendar of Create and Paste).
+  virtual std::optional<std::string> fetch_from_customs() const { return std::nullopt; }
+  // Cancel and the window-close button: closes at once when nothing changed,
+  // else asks whether to drop the edits.
+  void onCancel();
+
+ protected:
+  // Makes the toplevel under `root`, its title and icon, and routes the
+  // close button to onCancel.
+  EventDialog(std::string root, Edate edate, std::string titletype, EventDataPtr icsdata,
+              bool modal = true);
+  // Builds the widgets, takes the snapshot and runs the dialog.
+  void open();
+
+  virtual void make_action_buttons(const std::string& toolbar) = 0;
+  virtual void make_calendar_field(const std::string& formframe) = 0;
+
+  // A toolbar button with the dialogs' font and button adjustments.
+  std::string make_button(const std::string& path, const char* text, std::function<void()> fn);
+  // An option menu: a menubutton showing `var`, one radio entry per label;
+  // `on_pick` gets the picked label's index. Returns the menubutton.
+  std::string make_option_menu(const std::string& path, const tk::Variable& var,
+                               const std::vector<std::string>& labels,
+                               std::function<void(std::size_t)> on_pick);
+  // Input styling: eventdialoginpbg, eventdialogfg and eventdialogfont.
+  static void style_input(const std::string& widget);
+  // Text cursor colour eventdialogfg (a refused value gives FG_DEFAULT).
+  static void style_insert_cursor(const std::string& widget);
+
+ private:
+  void make_widgets();
+  std::string formlabel(const std::string& formframe, int row, const char* text);
+  void make_description_row(const std::string& formframe);
+  void make_category_row(const std::string& formframe);
+
+  std::unique_ptr<tk::Variable> categoryvar_;
+  std::vector<std::string> category_labels_;
+};
+
+}  // namespace mobrin
