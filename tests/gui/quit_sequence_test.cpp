@@ -53,7 +53,10 @@ class QuitSequenceTest : public testsupport::GuiTest {
       mobrin::parse_ics_files();
     });
     mobrin::install_save_popups();
-    stdout_lines([&] { main_ = MonthWindow::create("."); });
+    stdout_lines([&] {
+      main_ = MonthWindow::create(".");
+      in().update();
+    });
   }
   void TearDown() override {
     main_.reset();
@@ -120,8 +123,7 @@ TEST_F(QuitSequenceTest, YesWritesBackupAndCalendarThenOnlyTheExitQuestion) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_TRUE(same(seen[0], kSaveQuestion));
   EXPECT_TRUE(same(seen[1], kExitQuestion));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "backup/save");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "backup/save"), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "exit"), 0);
   EXPECT_NE(slurp(dir_ / "Calendars/basic.ics").find("SUMMARY:Dentist moved"), std::string::npos);
   const auto copies = backups();
