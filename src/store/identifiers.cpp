@@ -70,8 +70,19 @@ std::string new_unique_uid() {
   return uid;
 }
 
-void note_uid_in_use(const std::string& uid) { uids_in_use().insert(uid); }
-bool uid_in_use(const std::string& uid) { return uids_in_use().count(uid) != 0; }
+namespace {
+// Only uids of this program's form can meet one that new_unique_uid makes,
+// so others are not kept.
+bool could_collide(const std::string& uid) {
+  return uid.size() > std::char_traits<char>::length(PROGRAM) && uid.starts_with(PROGRAM) &&
+         uid[std::char_traits<char>::length(PROGRAM)] == '-';
+}
+}  // namespace
+
+void note_uid_in_use(const std::string& uid) {
+  if (could_collide(uid)) uids_in_use().insert(uid);
+}
+bool uid_in_use(const std::string& uid) { return could_collide(uid) && uids_in_use().count(uid) != 0; }
 void forget_uids_in_use() { uids_in_use().clear(); }
 
 }  // namespace mobrin

@@ -27,6 +27,8 @@ std::string format_local_time(const std::tm& t, const char* format);
 // or, when that is taken, the same with "-2", "-3"... added. The uid is
 // recorded as in use.
 std::string new_unique_uid();
+// Records a loaded or made uid (only those of this program's form are kept,
+// as no other can equal a new one).
 void note_uid_in_use(const std::string& uid);
 bool uid_in_use(const std::string& uid);
 void forget_uids_in_use();

@@ -1,5 +1,6 @@
 #include "store/load.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string_view>
@@ -19,6 +20,8 @@
 
 namespace mobrin {
 namespace {
+
+using namespace std::string_view_literals;
 
 bool ends_with_ics(std::string_view name) {
   if (name.size() < 4) return false;
@@ -52,18 +55,29 @@ std::string quoted(std::string_view text) {
 std::string drop_quote_escapes(std::string text) {
   std::size_t pos = text.find("\\\"");
   if (pos == std::string::npos) return text;
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t out = pos;
+  for (std::size_t i = pos; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '"') continue;
-    out += text[i];
+    text[out++] = text[i];
   }
-  return out;
+  text.resize(out);
+  return text;
+}
+
+// The first value of a multi-valued TEXT such as CATEGORIES: the part
+// before the first comma that no backslash escapes, unescaped (the same
+// value ical::split_text_list gives first, without splitting the rest).
+std::string first_list_value(std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size() && raw[i] != ',') i += raw[i] == '\\' ? 2 : 1;
+  return ical::text_unescape(raw.substr(0, std::min(i, raw.size())));
 }
 
 std::string loaded_text(const ical::Property* p) {
   if (!p) return {};
-  return backslash_unescape(drop_quote_escapes(ical::text_unescape(p->value())));
+  std::string text = drop_quote_escapes(ical::text_unescape(p->value()));
+  if (!retain_literal_backslashes()) return text;
+  return backslash_unescape(text);
 }
 
 // The properties a load reads, first occurrence of each, in one pass.
@@ -82,15 +96,15 @@ EventProps find_props(const ical::Component& vevent) {
   for (const auto& item : vevent.items()) {
     const auto* prop = std::get_if<ical::Property>(&item);
     if (!prop) continue;
-    const std::string& n = prop->name();
+    const std::string_view n = prop->name();
     const ical::Property** slot = nullptr;
-    if (n == "DTSTART") slot = &p.dtstart;
-    else if (n == "DTSTAMP") slot = &p.dtstamp;
-    else if (n == "UID") slot = &p.uid;
-    else if (n == "CREATED") slot = &p.created;
-    else if (n == "SUMMARY") slot = &p.summary;
-    else if (n == "DESCRIPTION") slot = &p.description;
-    else if (n == "CATEGORIES") slot = &p.categories;
+    if (n == "DTSTART"sv) slot = &p.dtstart;
+    else if (n == "DTSTAMP"sv) slot = &p.dtstamp;
+    else if (n == "UID"sv) slot = &p.uid;
+    else if (n == "CREATED"sv) slot = &p.created;
+    else if (n == "SUMMARY"sv) slot = &p.summary;
+    else if (n == "DESCRIPTION"sv) slot = &p.description;
+    else if (n == "CATEGORIES"sv) slot = &p.categories;
     if (slot && !*slot) *slot = prop;
   }
   return p;
@@ -123,11 +137,7 @@ class EventLoader {
     const Edate date = date_of(p.dtstart);
     const Edate orderby = date_of(p.created ? p.created : p.dtstamp);
 
-    std::string category;
-    if (p.categories) {
-      std::vector<std::string> values = ical::split_text_list(p.categories->value());
-      if (!values.empty()) category = std::move(values.front());
-    }
+    const std::string category = p.categories ? first_list_value(p.categories->value()) : std::string();
 
     auto record = std::make_shared<EventData>();
     record->uid = uid;
@@ -137,7 +147,7 @@ class EventLoader {
     record->category = std::move(category);
     record->orderby = orderby;
     record->veventobj = vevent;
-    note_uid_in_use(uid);
+    note_uid_in_use(uid);  // cheap for uids another program made
     EventsTable[date].set(uid, std::move(record));
   }
 
@@ -148,18 +158,23 @@ class EventLoader {
 
 }  // namespace
 
-void load_calendar_text(const std::string& path, const std::string& key, std::string_view text) {
-  if (std::size_t bad = utf8_first_invalid(text); bad != std::string::npos)
-    throw StoreError("UnicodeDecodeError", path + ", line " + std::to_string(line_of_offset(text, bad)) +
-                                               ": invalid UTF-8 at byte " + std::to_string(bad));
-  ical::ComponentPtr calendar;
+namespace {
+
+ical::ComponentPtr parse_checked(const std::string& path, std::string_view text) {
   try {
-    calendar = ical::parse_calendar(text);
+    return ical::parse_calendar(text);  // strict UTF-8 included
   } catch (const ical::ParseError& e) {
+    // Bad encoding gets its own kind; it is looked for only on failure.
+    if (std::size_t bad = utf8_first_invalid(text); bad != std::string::npos)
+      throw StoreError("UnicodeDecodeError", path + ", line " + std::to_string(line_of_offset(text, bad)) +
+                                                 ": invalid UTF-8 at byte " + std::to_string(bad));
     throw StoreError("ParseError",
                      path + (e.line() > 0 ? ", line " + std::to_string(e.line()) : std::string()) +
                          ": " + e.reason());
   }
+}
+
+void add_calendar(const std::string& path, const std::string& key, const ical::ComponentPtr& calendar) {
   CalendarsTable.set(key, calendar);
   CalendarsDirty.set(key, false);
   EventLoader loader(path, key);
@@ -169,14 +184,21 @@ void load_calendar_text(const std::string& path, const std::string& key, std::st
   }
 }
 
-namespace {
-
 void load_calendar_file(const std::string& path, const std::string& key) {
   trace("loading", path, "...");
-  load_calendar_text(path, key, read_file(path));
+  ical::ComponentPtr calendar;
+  {
+    const std::string text = read_file(path);
+    calendar = parse_checked(path, text);
+  }  // the text is freed before the records are made, to lower the peak
+  add_calendar(path, key, calendar);
 }
 
 }  // namespace
+
+void load_calendar_text(const std::string& path, const std::string& key, std::string_view text) {
+  add_calendar(path, key, parse_checked(path, text));
+}
 
 std::vector<std::string> list_calendar_files(const std::string& folder) {
   std::vector<std::string> names;

@@ -1,0 +1,162 @@
+// Load (read + parse + tables) and full save (serialise + write) of one
+// generated calendar of 1,000, 10,000 and 100,000 events, each beside its
+// floor: reading the file and counting its line breaks; writing the same
+// bytes (plainly, and the way a save writes: temp file, fsync, rename).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "calendar_generator.h"
+#include "config/attribute_proxy.h"
+#include "ical/write.h"
+#include "store/file_io.h"
+#include "store/load.h"
+#include "store/save.h"
+#include "store/store_startup.h"
+#include "store/tables.h"
+
+using namespace mobrin;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One calendars folder per size, made once and removed at exit.
+class Workspace {
+ public:
+  ~Workspace() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+  std::string folder_for(int events) {
+    if (root_.empty()) {
+      char tmpl[] = "/tmp/mobrin-bench-XXXXXX";
+      root_ = ::mkdtemp(tmpl);
+    }
+    fs::path folder = root_ / ("cal" + std::to_string(events));
+    if (!fs::exists(folder)) {
+      fs::create_directories(folder);
+      replace_file((folder / "bench.ics").string(), benchgen::make_calendar(events));
+    }
+    return folder.string();
+  }
+
+ private:
+  fs::path root_;
+};
+Workspace workspace;
+
+// The trace writes a line per file; it goes to /dev/null while timing.
+class QuietStdout {
+ public:
+  QuietStdout() : saved_(::dup(1)) {
+    std::fflush(stdout);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void use_folder(const std::string& folder) {
+  Configs = AttributeProxy(Value(Value::Mapping{{"icspath", Value(folder)},
+                                                {"retainLiteralBackslashes", Value(false)},
+                                                {"maxbackups", Value(5)}}),
+                           Value(), true);
+  store_startup();
+}
+
+void report_size(benchmark::State& state, std::size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["events"] = static_cast<double>(state.range(0));
+  state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_LoadFloor(benchmark::State& state) {
+  const std::string path = workspace.folder_for(static_cast<int>(state.range(0))) + "/bench.ics";
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string bytes = read_file(path);
+    size = bytes.size();
+    benchmark::DoNotOptimize(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
+  report_size(state, size);
+}
+
+void BM_Load(benchmark::State& state) {
+  const std::string folder = workspace.folder_for(static_cast<int>(state.range(0)));
+  QuietStdout quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    use_folder(folder);  // emptying the previous run's tables is not timed
+    state.ResumeTiming();
+    parse_ics_files();
+    benchmark::DoNotOptimize(EventsTable.size());
+  }
+  report_size(state, fs::file_size(folder + "/bench.ics"));
+}
+
+// Loads the size's calendar once and returns its serialised bytes.
+std::string load_for_save(const std::string& folder) {
+  QuietStdout quiet;
+  use_folder(folder);
+  parse_ics_files();
+  return ical::serialize(*CalendarsTable.at("bench.ics"));
+}
+
+void BM_SaveFloorPlain(benchmark::State& state) {
+  const std::string folder = workspace.folder_for(static_cast<int>(state.range(0)));
+  const std::string bytes = load_for_save(folder);
+  const std::string path = folder + "/floor.out";
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+    ::close(fd);
+  }
+  report_size(state, bytes.size());
+}
+
+void BM_SaveFloorDurable(benchmark::State& state) {
+  const std::string folder = workspace.folder_for(static_cast<int>(state.range(0)));
+  const std::string bytes = load_for_save(folder);
+  const std::string path = folder + "/floor.out";
+  for (auto _ : state) replace_file(path, bytes);
+  report_size(state, bytes.size());
+}
+
+void BM_Save(benchmark::State& state) {
+  const std::string folder = workspace.folder_for(static_cast<int>(state.range(0)));
+  const std::string bytes = load_for_save(folder);
+  QuietStdout quiet;
+  for (auto _ : state) {
+    CalendarsDirty.set("bench.ics", true);
+    generate_ics_files();
+  }
+  report_size(state, bytes.size());
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LoadFloor)->Apply(sizes);
+BENCHMARK(BM_Load)->Apply(sizes);
+BENCHMARK(BM_SaveFloorPlain)->Apply(sizes);
+BENCHMARK(BM_SaveFloorDurable)->Apply(sizes);
+BENCHMARK(BM_Save)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
