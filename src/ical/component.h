@@ -16,12 +16,28 @@ struct LineParts;
 
 class Property {
  public:
+  // Only the parser makes this key, so only it can use the constructor
+  // below (which trusts its input) while a list builds the property in place.
+  class ReadKey {
+    friend class Parser;
+    friend class Property;
+    ReadKey() = default;
+  };
+  // A line already known to be valid UTF-8 without line breaks; `parts` is
+  // its split, or null when it does not parse (kept verbatim).
+  Property(ReadKey, std::string_view line, const LineParts* parts, int source_line);
+
+
   // A property made by the program: value is in its escaped (wire) form.
   // `params` is the raw parameter text without the leading ';' (may be "").
   // Throws std::invalid_argument when the three could not be written as one
   // content line that reads back the same: a name that is not letters,
   // digits and '-', params that do not parse, a line break, invalid UTF-8.
   Property(std::string name, std::string params, std::string value);
+  Property(const Property& o);
+  Property& operator=(const Property& o);
+  Property(Property&&) noexcept = default;
+  Property& operator=(Property&&) noexcept = default;
 
   // A line read from a file (already unfolded). A line that does not parse
   // as name[;params]:value is kept verbatim and never interpreted. Throws
@@ -43,8 +59,8 @@ class Property {
   // joining them (for the writer).
   template <class Put>
   void put_line(Put&& put) const {
-    if (!original_.empty()) {
-      put(std::string_view(original_));
+    if (original_) {
+      put(std::string_view(*original_));
       return;
     }
     put(std::string_view(name_));
@@ -64,20 +80,17 @@ class Property {
   bool operator==(const Property& o) const;
 
  private:
-  friend class Parser;
   Property() = default;
-  // `line` is valid UTF-8 without line breaks; `parts` is its split, or
-  // null when it does not parse (kept verbatim).
-  static Property from_split(std::string_view line, const LineParts* parts);
 
   std::string name_;
   std::string params_;
   std::string value_;
   // The line as written when it differs from NAME[;params]:value, that is
-  // for verbatim lines and names not written in upper case; else empty.
-  std::string original_;
-  bool verbatim_ = false;
+  // for verbatim lines and names not written in upper case; else null (a
+  // pointer, as it is rare and a property should stay small).
+  std::unique_ptr<std::string> original_;
   int source_line_ = 0;
+  bool verbatim_ = false;
 };
 
 class Component;

@@ -35,10 +35,16 @@ std::size_t scan_param(std::string_view s, std::size_t i) {
 
 std::optional<LineParts> split_content_line(std::string_view line) {
   std::size_t i = 0;
-  while (i < line.size() && is_name_char(line[i])) ++i;
+  unsigned char seen = 0;
+  for (; i < line.size(); ++i) {
+    const unsigned char cls = name_char_class(line[i]);
+    if (!cls) break;
+    seen |= cls;
+  }
   if (i == 0 || i >= line.size()) return std::nullopt;
   LineParts parts;
   parts.name = line.substr(0, i);
+  parts.lower_case_in_name = (seen & kLower) != 0;
   if (line[i] == ';') {
     const std::size_t params_start = i + 1;
     do {
@@ -101,6 +107,7 @@ bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
+    if (x == y) continue;  // names are mostly written in upper case
     if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
     if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
     if (x != y) return false;

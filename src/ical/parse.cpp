@@ -1,5 +1,6 @@
 #include "ical/parse.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -46,28 +47,65 @@ ParseError::ParseError(int line, std::string reason)
 // line is split once.
 class Parser {
  public:
-  explicit Parser(std::string_view text) : reader_(text) {}
+  explicit Parser(std::string_view text) : text_(text) {}
 
   ComponentPtr run() {
-    while (reader_.next()) {
-      const std::string_view line = reader_.line();
-      const int n = reader_.number();
-      const auto parts = split_content_line(line);
-      if (parts && iequals(parts->name, "BEGIN"))
-        begin(line, *parts, n);
-      else if (parts && iequals(parts->name, "END"))
-        end(line, *parts, n);
+    read_lines();
+    for (std::size_t i = 0; i < read_.lines.size(); ++i) {
+      const LogicalLine& l = read_.lines[i];
+      const auto parts = split_content_line(l.text);
+      if (parts && is_name(parts->name, "BEGIN"))
+        begin(l, *parts, items_[i]);
+      else if (parts && is_name(parts->name, "END"))
+        end(l.text, *parts, l.number);
       else
-        property(line, parts ? &*parts : nullptr, n);
+        property(l.text, parts ? &*parts : nullptr, l.number);
     }
     if (!open_.empty()) {
       const Component* c = open_.back().component;
-      throw ParseError(reader_.lines_read(), "file ends inside " + shown(c->name()) +
-                                                 " begun at line " +
-                                                 std::to_string(c->source_line()));
+      throw ParseError(read_.physical, "file ends inside " + shown(c->name()) + " begun at line " +
+                                           std::to_string(c->source_line()));
     }
     if (!root_) throw ParseError(0, "no VCALENDAR");
     return std::move(root_);
+  }
+
+ private:
+  // Reads every logical line first and counts each component's items, so
+  // that a component's list is allocated once at its final size and no
+  // property is ever moved. The counts only size the lists: a line the
+  // quick look takes for BEGIN or END wrongly costs a reallocation, nothing
+  // else.
+  void read_lines() {
+    read_ = read_logical_lines(text_);
+    items_.assign(read_.lines.size(), 0);
+    std::vector<std::size_t> open;  // indexes of BEGIN lines
+    for (std::size_t i = 0; i < read_.lines.size(); ++i) {
+      const std::string_view text = read_.lines[i].text;
+      if (looks_like(text, "END")) {
+        if (!open.empty()) open.pop_back();
+        continue;
+      }
+      if (!open.empty()) ++items_[open.back()];
+      if (looks_like(text, "BEGIN")) open.push_back(i);
+    }
+  }
+
+  // True when `line` starts with `name` (any case) then ':' or ';'.
+  static bool looks_like(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
+           is_name(line.substr(0, name.size()), name);
+  }
+
+  // `name` in upper case equals `upper`; most lines fail on the length.
+  static bool is_name(std::string_view name, std::string_view upper) {
+    return name.size() == upper.size() && iequals(name, upper);
+  }
+
+  // `line` is exactly `keyword` + ':' + `name` (the plain delimiter form).
+  static bool is_plain(std::string_view line, std::string_view keyword, const std::string& name) {
+    return line.size() == keyword.size() + 1 + name.size() && line.starts_with(keyword) &&
+           line[keyword.size()] == ':' && line.ends_with(name);
   }
 
  private:
@@ -76,11 +114,14 @@ class Parser {
     std::string begin_text;  // empty when it is the plain BEGIN:NAME
   };
 
-  void begin(std::string_view line, const LineParts& parts, int n) {
+  void begin(const LogicalLine& l, const LineParts& parts, std::uint32_t items) {
+    const std::string_view line = l.text;
+    const int n = l.number;
     if (open_.size() >= kMaxDepth)
       throw ParseError(n, "components nested more than " + std::to_string(kMaxDepth) + " deep");
     auto c = std::make_shared<Component>(std::string(parts.value));
     c->set_source_line(n);
+    c->items().reserve(items);
     if (open_.empty()) {
       if (root_) {
         if (c->name() == "VCALENDAR") throw ParseError(n, "a second VCALENDAR");
@@ -94,7 +135,7 @@ class Parser {
       open_.back().component->items().emplace_back(c);
     }
     std::string begin_text;
-    if (line != c->begin_line()) begin_text.assign(line);
+    if (!is_plain(line, "BEGIN", c->name())) begin_text.assign(line);
     open_.push_back({c.get(), std::move(begin_text)});
   }
 
@@ -110,7 +151,7 @@ class Parser {
                               shown(c->name()) + " of line " +
                               std::to_string(c->source_line()));
     std::string end_text;
-    if (line != c->end_line()) end_text.assign(line);
+    if (!is_plain(line, "END", c->name())) end_text.assign(line);
     c->set_original_delimiters(std::move(o.begin_text), std::move(end_text));
     open_.pop_back();
   }
@@ -120,12 +161,13 @@ class Parser {
       if (root_) throw ParseError(n, "text after END:VCALENDAR");
       throw ParseError(n, "text before BEGIN:VCALENDAR");
     }
-    Property p = Property::from_split(line, parts);
-    p.source_line_ = n;
-    open_.back().component->items().emplace_back(std::move(p));
+    open_.back().component->items().emplace_back(std::in_place_type<Property>, Property::ReadKey(),
+                                                 line, parts, n);
   }
 
-  LineReader reader_;
+  std::string_view text_;
+  LogicalLines read_;
+  std::vector<std::uint32_t> items_;  // per BEGIN line: the items of its component
   ComponentPtr root_;
   std::vector<Open> open_;  // innermost last
 };

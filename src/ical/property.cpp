@@ -11,12 +11,6 @@ bool has_line_break(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool has_lower_ascii(std::string_view s) {
-  for (char c : s)
-    if (c >= 'a' && c <= 'z') return true;
-  return false;
-}
-
 }  // namespace
 
 Property::Property(std::string name, std::string params, std::string value)
@@ -36,6 +30,19 @@ Property::Property(std::string name, std::string params, std::string value)
   name_ = to_upper_ascii(name);
 }
 
+Property::Property(const Property& o)
+    : name_(o.name_),
+      params_(o.params_),
+      value_(o.value_),
+      original_(o.original_ ? std::make_unique<std::string>(*o.original_) : nullptr),
+      source_line_(o.source_line_),
+      verbatim_(o.verbatim_) {}
+
+Property& Property::operator=(const Property& o) {
+  if (this != &o) *this = Property(o);
+  return *this;
+}
+
 Property Property::from_line(std::string line) {
   if (line.empty()) throw std::invalid_argument("empty content line");
   if (has_line_break(line)) throw std::invalid_argument("content line holds a line break");
@@ -44,25 +51,24 @@ Property Property::from_line(std::string line) {
   if (mobrin::utf8_first_invalid(line) != std::string::npos)
     throw std::invalid_argument("content line is not valid UTF-8");
   auto parts = split_content_line(line);
-  return from_split(line, parts ? &*parts : nullptr);
+  return Property(ReadKey(), line, parts ? &*parts : nullptr, 0);
 }
 
-Property Property::from_split(std::string_view line, const LineParts* parts) {
-  Property p;
+Property::Property(ReadKey, std::string_view line, const LineParts* parts, int source_line)
+    : source_line_(source_line) {
   if (!parts) {
-    p.verbatim_ = true;
-    p.original_.assign(line);
-    return p;
+    verbatim_ = true;
+    original_ = std::make_unique<std::string>(line);
+    return;
   }
-  if (has_lower_ascii(parts->name)) {
-    p.name_ = to_upper_ascii(parts->name);
-    p.original_.assign(line);
+  if (parts->lower_case_in_name) {
+    name_ = to_upper_ascii(parts->name);
+    original_ = std::make_unique<std::string>(line);
   } else {
-    p.name_.assign(parts->name);
+    name_.assign(parts->name);
   }
-  p.params_.assign(parts->params);
-  p.value_.assign(parts->value);
-  return p;
+  params_.assign(parts->params);
+  value_.assign(parts->value);
 }
 
 std::optional<std::string> Property::param(std::string_view pname) const {
@@ -71,7 +77,7 @@ std::optional<std::string> Property::param(std::string_view pname) const {
 }
 
 std::string Property::line() const {
-  if (!original_.empty()) return original_;
+  if (original_) return *original_;
   std::string out;
   out.reserve(name_.size() + params_.size() + value_.size() + 2);
   out += name_;
@@ -85,8 +91,10 @@ std::string Property::line() const {
 }
 
 bool Property::operator==(const Property& o) const {
+  const bool same_original =
+      original_ ? o.original_ && *original_ == *o.original_ : !o.original_;
   return verbatim_ == o.verbatim_ && name_ == o.name_ && params_ == o.params_ &&
-         value_ == o.value_ && original_ == o.original_;
+         value_ == o.value_ && same_original;
 }
 
 }  // namespace ical

@@ -165,10 +165,17 @@ TEST(ParseCalendar, RefusesUnusableFilesNamingLineAndReason) {
       {"", 0, "no VCALENDAR"},
       {"\n\n\r\n", 0, "no VCALENDAR"},
       {"\xEF\xBB\xBF", 0, "no VCALENDAR"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFBEGIN:VCALENDAR\nEND:VCALENDAR\n", 1, "text before BEGIN:VCALENDAR"},
       {"BEGIN:VCALENDAR\nX:ok\nX:caf\xE9\nEND:VCALENDAR\n", 3, "invalid UTF-8"},
       {"BEGIN:VCALENDAR\r\nX:ok\r\n\r\nX:\xC0\xAF\r\nEND:VCALENDAR\r\n", 4, "invalid UTF-8"},
       {"BEGIN:VCALENDAR\rX:ok\r \xED\xA0\x80\rEND:VCALENDAR\r", 3, "invalid UTF-8"},
       {"BEGIN:VCALENDAR\nEND:VCALENDAR\n\xFF", 3, "invalid UTF-8"},
+      {"BEGIN:VCALENDAR\nX:\xF4\x90\x80\x80\nEND:VCALENDAR\n", 2, "invalid UTF-8"},  // above U+10FFFF
+      {"BEGIN:VCALENDAR\nX:\xE0\x80\xAF\nEND:VCALENDAR\n", 2, "invalid UTF-8"},      // overlong
+      {"BEGIN:VCALENDAR\nX:\xF0\x80\x80\xAF\nEND:VCALENDAR\n", 2, "invalid UTF-8"},  // overlong
+      {"BEGIN:VCALENDAR\nX:\x80\nEND:VCALENDAR\n", 2, "invalid UTF-8"},              // stray continuation
+      {"BEGIN:VCALENDAR\nX:abcdefghijklmnopqrstuvwxyz0123456789\xC3\xA9\xE2\x82", 2,
+       "invalid UTF-8"},                                                                // cut at the end
       // The whole file is decoded first: a character split by a fold is
       // invalid, and bad bytes are found before any other fault.
       {"BEGIN:VCALENDAR\nX:caf\xC3\n \xA9\nEND:VCALENDAR\n", 2, "invalid UTF-8"},
@@ -238,6 +245,28 @@ TEST(ParseCalendar, NamesInMessagesAreShortenedAndMasked) {
   } catch (const ical::ParseError& e) {
     EXPECT_EQ(e.reason(), "component A??B outside VCALENDAR") << "control characters masked";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Valid text of every character width around the 8-byte blocks the UTF-8
+// check passes at once, so a character is checked wherever it falls.
+TEST(ParseCalendar, AcceptsValidUtf8AtEveryOffset) {
+  const std::string chars[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF",
+                               "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80"};
+  for (const auto& ch : chars)
+    for (int pad = 0; pad < 17; ++pad) {
+      const std::string value = std::string(pad, 'a') + ch + std::string(20, 'b') + ch;
+      const auto cal = ical::parse_calendar("BEGIN:VCALENDAR\nX:" + value + "\nEND:VCALENDAR\n");
+      EXPECT_EQ(std::get<Property>(cal->items().at(0)).value(), value);
+      // The same character cut short is refused at the same place.
+      const std::string cut = std::string(pad, 'a') + ch.substr(0, ch.size() - 1) + "bbbbbbbbbbbb";
+      EXPECT_THROW(ical::parse_calendar("BEGIN:VCALENDAR\nX:" + cut + "\nEND:VCALENDAR\n"),
+                   ical::ParseError)
+          << pad;
+    }
 }
 
 }  // namespace
