@@ -3,6 +3,7 @@
 // summaries and descriptions, about one in six with non-ASCII letters.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -58,7 +59,8 @@ struct Fixture {
     std::uniform_int_distribution<int> cal(0, std::size(CALENDARS) - 1);
     for (int i = 0; i < EVENTS; ++i) {
       auto r = std::make_shared<EventData>();
-      const bool foreign = sixth(rng) == 0;
+      // FIND_BENCH_ASCII=1 leaves out the non-ASCII words, to time the ASCII path alone.
+      const bool foreign = sixth(rng) == 0 && !std::getenv("FIND_BENCH_ASCII");
       r->uid = "bench-" + std::to_string(i);
       r->summary = sentence(rng, words(rng), foreign);
       r->description = sentence(rng, desc_words(rng), foreign);
@@ -68,7 +70,8 @@ struct Fixture {
       r->orderby = date;
       text_bytes += r->summary.size() + r->description.size() + r->category.size() +
                     r->calendar.size() + 3;
-      table[date].set(r->uid, std::move(r));
+      const std::string uid = r->uid;
+      table[date].set(uid, std::move(r));
     }
   }
 };

@@ -36,34 +36,54 @@ std::optional<FindMode> find_mode_from_name(std::string_view name) {
 
 const char* find_mode_name(FindMode mode) { return FIND_MODE_NAMES[static_cast<int>(mode)]; }
 
-const std::string& EventSearcher::lowered_field(const EventDataPtr& record, int index,
-                                                const std::string& field) {
+EventSearcher::RecordCache& EventSearcher::entry_for(const EventDataPtr& record) {
   RecordCache& entry = cache_[record.get()];
-  // A dead owner means the address now belongs to another record.
-  if (entry.owner.expired() || entry.owner.lock() != record) {
-    entry = RecordCache{};
-    entry.owner = record;
-  }
-  LoweredField& kept = entry.fields[index];
-  if (!kept.set || kept.original != field) {
-    kept.lowered = unicode_lower(field);
-    kept.original = field;
-    kept.set = true;
-  }
-  return kept.lowered;
+  // A new record at a dead one's address: the kept texts are compared
+  // before use anyway, so only the owner needs replacing.
+  if (entry.owner.expired()) entry.owner = record;
+  return entry;
 }
 
-bool EventSearcher::field_matches(const EventDataPtr& record, int index,
-                                  const std::string& field, std::string_view needle,
-                                  bool needle_ascii) {
-  // ASCII letters of the field lower-case byte by byte whatever surrounds
-  // them, so a hit found this way is a hit of the full lower-casing.
-  if (needle_ascii && find_ascii_nocase(field, needle) != std::string_view::npos) return true;
-  // Pure ASCII text lowers to pure ASCII: nothing more can match.
-  if (ascii_only(field)) return false;
-  // Other letters may lower to a needle's letters (the Kelvin sign to "k").
-  return std::string_view(lowered_field(record, index, field)).find(needle) !=
-         std::string_view::npos;
+std::string_view EventSearcher::lowered_field(RecordCache& entry, int index,
+                                              const std::string& field) {
+  LoweredField& kept = entry.fields[index];
+  if (!kept.set || kept.original() != field) {
+    kept.texts = field;
+    kept.texts += unicode_lower(field);
+    kept.split = field.size();
+    kept.set = true;
+  }
+  return kept.lowered();
+}
+
+bool EventSearcher::record_matches(const EventDataPtr& record, int first, int last,
+                                   std::string_view needle, bool needle_ascii) {
+  // Fields whose text is not pure ASCII, for the second step.
+  bool other[4] = {false, false, false, false};
+  bool any_other = false;
+  for (int index = first; index <= last; ++index) {
+    const std::string& field = field_text(*record, index);
+    if (needle_ascii) {
+      // ASCII letters lower-case byte by byte whatever surrounds them, so a
+      // hit found this way is a hit of the full lower-casing.
+      bool ascii = false;
+      if (find_ascii_nocase(field, needle, &ascii) != std::string_view::npos) return true;
+      other[index] = !ascii;
+    } else {
+      // Pure ASCII text lowers to pure ASCII and cannot hold the needle.
+      other[index] = !ascii_only(field);
+    }
+    any_other = any_other || other[index];
+  }
+  if (!any_other) return false;
+  // Other letters may lower to the needle's (the Kelvin sign to "k").
+  RecordCache& entry = entry_for(record);
+  for (int index = first; index <= last; ++index)
+    if (other[index] &&
+        lowered_field(entry, index, field_text(*record, index)).find(needle) !=
+            std::string_view::npos)
+      return true;
+  return false;
 }
 
 bool EventSearcher::all_joined_matches(const EventDataPtr& record, std::string_view needle) {
@@ -71,7 +91,10 @@ bool EventSearcher::all_joined_matches(const EventDataPtr& record, std::string_v
   for (int index = SUMMARY; index <= CALENDAR; ++index) {
     const std::string& field = field_text(*record, index);
     if (index != SUMMARY) joined += '\n';
-    joined += ascii_only(field) ? unicode_lower(field) : lowered_field(record, index, field);
+    if (ascii_only(field))
+      joined += unicode_lower(field);
+    else
+      joined += lowered_field(entry_for(record), index, field);
   }
   return joined.find(needle) != std::string::npos;
 }
@@ -83,24 +106,17 @@ std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::s
   // Without a newline in the needle a hit in the joined subject lies inside
   // one field, so the fields can be searched one by one without joining.
   const bool join = mode == FindMode::All && needle.find('\n') != std::string::npos;
+  const int first = mode == FindMode::All ? SUMMARY : field_of(mode);
+  const int last = mode == FindMode::All ? CALENDAR : first;
   std::vector<FindMatch> matches;
   std::size_t records = 0;
   for (const auto& [date, dayevents] : table) {
     for (const auto& [uid, record] : dayevents) {
       ++records;
       if (!record) continue;
-      bool hit = false;
-      if (needle.empty()) {
-        hit = true;
-      } else if (join) {
-        hit = all_joined_matches(record, needle);
-      } else if (mode == FindMode::All) {
-        for (int index = SUMMARY; index <= CALENDAR && !hit; ++index)
-          hit = field_matches(record, index, field_text(*record, index), needle, needle_ascii);
-      } else {
-        const int index = field_of(mode);
-        hit = field_matches(record, index, field_text(*record, index), needle, needle_ascii);
-      }
+      const bool hit = needle.empty() ? true
+                       : join         ? all_joined_matches(record, needle)
+                                      : record_matches(record, first, last, needle, needle_ascii);
       if (hit) matches.push_back({date.year, date.month, date.day, record->calendar});
     }
   }

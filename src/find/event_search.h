@@ -52,21 +52,26 @@ class EventSearcher {
   std::size_t cached_records() const { return cache_.size(); }
 
  private:
+  // A field's text as last seen followed by its lowered form, in one
+  // buffer so the staleness check and the search read adjacent memory.
   struct LoweredField {
     bool set = false;
-    std::string original;
-    std::string lowered;
+    std::size_t split = 0;
+    std::string texts;
+    std::string_view original() const { return std::string_view(texts).substr(0, split); }
+    std::string_view lowered() const { return std::string_view(texts).substr(split); }
   };
   struct RecordCache {
-    std::weak_ptr<EventData> owner;
+    std::weak_ptr<EventData> owner;  // only to drop entries of dead records
     std::array<LoweredField, 4> fields;
   };
 
-  // The lowered form of a field that is not pure ASCII, refreshed when stale.
-  const std::string& lowered_field(const EventDataPtr& record, int index,
-                                   const std::string& field);
-  bool field_matches(const EventDataPtr& record, int index, const std::string& field,
-                     std::string_view needle, bool needle_ascii);
+  // The lowered form of a field that is not pure ASCII, refreshed when the
+  // field no longer reads as it did.
+  std::string_view lowered_field(RecordCache& entry, int index, const std::string& field);
+  RecordCache& entry_for(const EventDataPtr& record);
+  bool record_matches(const EventDataPtr& record, int first, int last, std::string_view needle,
+                      bool needle_ascii);
   bool all_joined_matches(const EventDataPtr& record, std::string_view needle);
   void prune(std::size_t records_in_table);
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace mobrin {
@@ -109,35 +109,108 @@ std::string unicode_lower(std::string_view utf8) {
   return out;
 }
 
-std::size_t find_ascii_nocase(std::string_view hay, std::string_view needle) {
-  const std::size_t n = needle.size();
-  if (n == 0) return 0;
-  if (n > hay.size()) return std::string_view::npos;
-  std::size_t i = 0;
+namespace {
+
+// For a needle byte: the bits to set in a haystack byte before comparing.
+// Setting 0x20 turns 'A'..'Z' into 'a'..'z' and no other byte into a
+// letter, so for a letter one OR and one compare take both cases.
+inline unsigned char fold_bits(unsigned char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0x00; }
+
+// The vector scan over blocks of W bytes: candidates are positions whose
+// first and last bytes match the needle's (folded), checked in full. Bytes
+// of the blocks read are ORed into `seen` to tell whether the text is ASCII.
+// Returns the match or npos; `*next` is where the scalar tail must go on.
 #if defined(__SSE2__)
-  // Sixteen candidate positions at a time: the first needle byte in either
-  // case at i, and the last needle byte in either case at i + n - 1.
+std::size_t scan_sse2(const char* h, std::size_t len, std::string_view needle, std::size_t start,
+                      std::size_t* next, unsigned* seen_high) {
+  const std::size_t n = needle.size();
   const auto first = static_cast<unsigned char>(needle[0]);
   const auto last = static_cast<unsigned char>(needle[n - 1]);
-  const __m128i f1 = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i f2 = _mm_set1_epi8(static_cast<char>(upper_byte(first)));
-  const __m128i l1 = _mm_set1_epi8(static_cast<char>(last));
-  const __m128i l2 = _mm_set1_epi8(static_cast<char>(upper_byte(last)));
-  const char* h = hay.data();
-  for (; i + n - 1 + 16 <= hay.size(); i += 16) {
+  const __m128i f = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i fm = _mm_set1_epi8(static_cast<char>(fold_bits(first)));
+  const __m128i l = _mm_set1_epi8(static_cast<char>(last));
+  const __m128i lm = _mm_set1_epi8(static_cast<char>(fold_bits(last)));
+  __m128i seen = _mm_setzero_si128();
+  std::size_t i = start;
+  for (; i + n - 1 + 16 <= len; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
-    const __m128i ea = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
-    const __m128i eb = _mm_or_si128(_mm_cmpeq_epi8(b, l1), _mm_cmpeq_epi8(b, l2));
+    seen = _mm_or_si128(seen, a);
+    const __m128i ea = _mm_cmpeq_epi8(_mm_or_si128(a, fm), f);
+    const __m128i eb = _mm_cmpeq_epi8(_mm_or_si128(b, lm), l);
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(ea, eb)));
     while (mask != 0) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
       if (n <= 2 || equal_nocase(h + i + bit + 1, needle.data() + 1, n - 2)) return i + bit;
       mask &= mask - 1;
     }
   }
+  *seen_high |= static_cast<unsigned>(_mm_movemask_epi8(seen));
+  *next = i;
+  return std::string_view::npos;
+}
 #endif
-  return find_scalar(hay, needle, i);
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define MOBRIN_HAVE_AVX2_SCAN 1
+__attribute__((target("avx2"))) std::size_t scan_avx2(const char* h, std::size_t len,
+                                                     std::string_view needle, std::size_t start,
+                                                     std::size_t* next, unsigned* seen_high) {
+  const std::size_t n = needle.size();
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const auto last = static_cast<unsigned char>(needle[n - 1]);
+  const __m256i f = _mm256_set1_epi8(static_cast<char>(first));
+  const __m256i fm = _mm256_set1_epi8(static_cast<char>(fold_bits(first)));
+  const __m256i l = _mm256_set1_epi8(static_cast<char>(last));
+  const __m256i lm = _mm256_set1_epi8(static_cast<char>(fold_bits(last)));
+  __m256i seen = _mm256_setzero_si256();
+  std::size_t i = start;
+  for (; i + n - 1 + 32 <= len; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + n - 1));
+    seen = _mm256_or_si256(seen, a);
+    const __m256i ea = _mm256_cmpeq_epi8(_mm256_or_si256(a, fm), f);
+    const __m256i eb = _mm256_cmpeq_epi8(_mm256_or_si256(b, lm), l);
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(ea, eb)));
+    while (mask != 0) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (n <= 2 || equal_nocase(h + i + bit + 1, needle.data() + 1, n - 2)) return i + bit;
+      mask &= mask - 1;
+    }
+  }
+  *seen_high |= static_cast<unsigned>(_mm256_movemask_epi8(seen));
+  *next = i;
+  return std::string_view::npos;
+}
+
+bool cpu_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+std::size_t find_ascii_nocase(std::string_view hay, std::string_view needle, bool* hay_ascii) {
+  const std::size_t n = needle.size();
+  if (n == 0) return 0;
+  std::size_t i = 0;
+  unsigned seen_high = 0;
+  if (n <= hay.size()) {
+    std::size_t found = std::string_view::npos;
+#if defined(MOBRIN_HAVE_AVX2_SCAN)
+    if (cpu_has_avx2()) found = scan_avx2(hay.data(), hay.size(), needle, i, &i, &seen_high);
+#endif
+#if defined(__SSE2__)
+    if (found == std::string_view::npos)
+      found = scan_sse2(hay.data(), hay.size(), needle, i, &i, &seen_high);
+#endif
+    if (found == std::string_view::npos) found = find_scalar(hay, needle, i);
+    if (found != std::string_view::npos) return found;
+  }
+  // Not found: the blocks scanned covered bytes [0, i); the rest is checked here.
+  if (hay_ascii) *hay_ascii = seen_high == 0 && ascii_only(hay.substr(i));
+  return std::string_view::npos;
 }
 
 }  // namespace mobrin

@@ -17,7 +17,10 @@ std::string unicode_lower(std::string_view utf8);
 
 // Where the already lower-cased ASCII `needle` occurs in `haystack` when the
 // ASCII letters of `haystack` are taken in lower case, or npos. Bytes above
-// 0x7F only ever match themselves. An empty needle is found at 0.
-std::size_t find_ascii_nocase(std::string_view haystack, std::string_view needle);
+// 0x7F only ever match themselves. An empty needle is found at 0. When the
+// needle is not found and `haystack_ascii` is given, it tells whether the
+// haystack is pure ASCII (found in the same pass).
+std::size_t find_ascii_nocase(std::string_view haystack, std::string_view needle,
+                              bool* haystack_ascii = nullptr);
 
 }  // namespace mobrin

@@ -59,7 +59,11 @@ void FindTest::load() {
 
 mobrin::MonthWindowPtr FindTest::main_window() {
   mobrin::MonthWindowPtr w;
-  testsupport::stdout_lines([&] { w = mobrin::MonthWindow::create("."); });
+  // Shown at once, as at start-up: its mapping moves the focus to it.
+  testsupport::stdout_lines([&] {
+    w = mobrin::MonthWindow::create(".");
+    tk::Interp::current().call({"update"});
+  });
   return w;
 }
 
