@@ -11,14 +11,14 @@ corpus="${MOBRIN_CORPUS_DIR:-$here/../shared/ics-corpus}"
 seconds="${MOBRIN_FUZZ_SECONDS:-30}"
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
-  echo "run-short.sh: clang not found: iCalendar fuzzing skipped (install clang and libclang-rt-dev)"
+  echo "run-short.sh: clang not found: iCalendar fuzzing skipped (Debian: clang libclang-rt-14-dev)"
   exit 0
 fi
 probe="$(mktemp -d)"
 trap 'rm -rf "$probe"' EXIT
 printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
 if ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" >/dev/null 2>&1; then
-  echo "run-short.sh: clang has no libFuzzer runtime: iCalendar fuzzing skipped (install libclang-rt-dev)"
+  echo "run-short.sh: clang has no libFuzzer runtime: iCalendar fuzzing skipped (Debian: libclang-rt-14-dev)"
   exit 0
 fi
 

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-
 namespace ical {
-
 namespace {
 
 bool is_cont(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -97,6 +95,7 @@ class LineEnds {
 
  private:
   std::size_t find_from(std::size_t from, char c) const {
+    if (from >= text_.size()) return text_.size();  // also keeps a null data() from memchr
     const void* hit = std::memchr(text_.data() + from, c, text_.size() - from);
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
                : text_.size();

@@ -43,8 +43,8 @@ std::string what_text(int line, const std::string& reason) {
 ParseError::ParseError(int line, std::string reason)
     : std::runtime_error(what_text(line, reason)), line_(line), reason_(std::move(reason)) {}
 
-// Builds the BEGIN/END tree from logical lines. A friend of Property, so a
-// line is split once.
+// Builds the BEGIN/END tree from logical lines. It holds Property's read
+// key, so each line is split once and its property built in place.
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
@@ -108,7 +108,6 @@ class Parser {
            line[keyword.size()] == ':' && line.ends_with(name);
   }
 
- private:
   struct Open {
     Component* component;
     std::string begin_text;  // empty when it is the plain BEGIN:NAME

@@ -79,10 +79,12 @@ void write_property(std::string& out, const Property& p) {
 std::size_t estimate(const Component& c) {
   std::size_t n = 2 * (c.name().size() + 10);
   for (const auto& item : c.items()) {
-    if (const auto* p = std::get_if<Property>(&item))
-      p->put_line([&n](std::string_view piece) { n += piece.size(); }), n += 2;
-    else
+    if (const auto* p = std::get_if<Property>(&item)) {
+      p->put_line([&n](std::string_view piece) { n += piece.size(); });
+      n += 2;
+    } else {
       n += estimate(*std::get<ComponentPtr>(item));
+    }
   }
   return n;
 }

@@ -199,6 +199,12 @@ TEST(ParseCalendar, RefusesUnusableFilesNamingLineAndReason) {
       {"BEGIN:VCALENDAR\nX:1\n\n\n", 4, "file ends inside VCALENDAR begun at line 1"},
       {"BEGIN:VCALENDAR", 1, "file ends inside VCALENDAR begun at line 1"},
   };
+  try {  // an empty view with no data behind it
+    ical::parse_calendar(std::string_view());
+    ADD_FAILURE();
+  } catch (const ical::ParseError& e) {
+    EXPECT_EQ(e.reason(), "no VCALENDAR");
+  }
   for (const auto& c : cases) {
     try {
       ical::parse_calendar(c.text);
