@@ -1,0 +1,182 @@
+// A month-window page turn (refill_display) with 300 events in the month,
+// in one window and with Tandem across four windows, beside its floor:
+// destroying, creating and packing the same number of bare Tk entries in
+// the same day cells, then letting Tk do its idle work, as the refill does.
+// Needs an X display (e.g. Xvfb); run by bench/gui_run.sh.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/attribute_proxy.h"
+#include "gui/month_window.h"
+#include "gui/tk/interp.h"
+#include "store/tables.h"
+
+namespace {
+
+using mobrin::Edate;
+using mobrin::Value;
+
+constexpr int kEvents = 300;
+
+tk::Interp& interp() {
+  static std::unique_ptr<tk::Interp> in;
+  if (!in) in = std::make_unique<tk::Interp>("bench_gui");
+  return *in;
+}
+
+void settings() {
+  auto pair = [](const char* bg, const char* fg) {
+    return Value(Value::Sequence{Value(bg), Value(fg)});
+  };
+  auto font = [](int size) {
+    return Value(Value::Sequence{Value("DejaVu Sans"), Value(size), Value("normal")});
+  };
+  mobrin::Configs = mobrin::AttributeProxy(
+      Value(Value::Mapping{
+          {"rootbg", Value("#2e3440")},
+          // As shipped: a window of fixed size that page turns reflow inside.
+          {"initwinsize", Value(Value::Sequence{Value(0.6), Value(0.75)})},
+          {"controlsfont", font(10)},
+          {"monthnamefont", font(12)},
+          {"daynamefont", font(10)},
+          {"daysbg", Value("#eceff4")},
+          {"daysfg", Value("#2e3440")},
+          {"daysfont", font(9)},
+          {"currentdaycolor", Value("#ebcb8b")},
+          {"GRAY", Value("gray80")},
+          {"clickmode", Value("mouse")},
+          {"buttonNarrowingFactor", Value(0)},
+          {"category_colors", Value(Value::Mapping{{"work", Value("#bf616a")},
+                                                   {"+blues", pair("navy", "white")},
+                                                   {"_wheat", Value("wheat")},
+                                                   {"Family", pair("#a3be8c", "black")}})},
+          {"category_ignorecase", Value(true)},
+          {"calendar_colors", Value(Value::Mapping{{"home.ics", Value("#88c0d0")},
+                                                   {"club.ics", pair("#5e81ac", "white")}})},
+      }),
+      Value(), true);
+  mobrin::set_current_day_color(Value("#ebcb8b"));
+}
+
+// kEvents events spread over the days of each month of 2025 paged through.
+void fill_table() {
+  mobrin::EventsTable.clear();
+  const char* calendars[] = {"home.ics", "work.ics", "club.ics", "Birthdays.ics"};
+  const char* categories[] = {"", "work", "+blues", "_wheat", "family", "misc"};
+  int serial = 0;
+  for (int month : {3, 4}) {
+    const int days = month == 3 ? 31 : 30;
+    for (int i = 0; i < kEvents; ++i) {
+      const Edate date(month, 1 + i % days, 2025);
+      auto record = std::make_shared<mobrin::EventData>();
+      record->uid = "bench-" + std::to_string(++serial);
+      record->calendar = calendars[i % 4];
+      record->category = categories[i % 6];
+      record->summary = "Event " + std::to_string(i) + " with a plausible summary";
+      record->orderby = date;
+      mobrin::EventsTable[date].set(record->uid, record);
+    }
+  }
+}
+
+void setup(int windows) {
+  interp();
+  settings();
+  fill_table();
+  mobrin::close_all_month_windows();
+  auto main = mobrin::MonthWindow::create(".");
+  main->onGoToDate("3/15/2025");
+  for (int i = 1; i < windows; ++i) main->onClone();
+  main->tandemvar->set(windows > 1 ? "1" : "0");
+  for (const auto& w : mobrin::OpenMonthWindows) w->onGoToDate("3/15/2025");
+  interp().update();
+}
+
+void page_turns(benchmark::State& state, int windows) {
+  setup(windows);
+  auto main = mobrin::OpenMonthWindows.front();
+  bool forward = true;
+  for (auto _ : state) {
+    if (forward)
+      main->onNextMonthButton();
+    else
+      main->onPrevMonthButton();
+    forward = !forward;
+  }
+  std::size_t entries = 0;
+  for (const auto& w : mobrin::OpenMonthWindows) entries += w->entry_count();
+  state.counters["entries"] = static_cast<double>(entries);
+  mobrin::close_all_month_windows();
+}
+
+// The same cells and entry count as page_turns, with bare entries.
+void floor_turns(benchmark::State& state, int windows) {
+  setup(windows);
+  tk::Interp& in = interp();
+  std::vector<std::vector<std::string>> frames;  // per window, one frame per event
+  for (const auto& w : mobrin::OpenMonthWindows) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < kEvents; ++i)
+      cells.push_back(w->daywidgets[w->viewdate.day_to_index(1 + i % 31)].frame);
+    frames.push_back(cells);
+    w->refill_display();
+  }
+  // Leave the cells empty of event entries: the floor makes its own.
+  mobrin::EventsTable.clear();
+  for (const auto& w : mobrin::OpenMonthWindows) w->fill_events();
+  unsigned long serial = 0;
+  std::vector<std::string> previous;
+  for (auto _ : state) {
+    if (!previous.empty()) {
+      tk::Words destroy{"destroy"};
+      for (const auto& p : previous) destroy.emplace_back(p);
+      in.call(destroy);
+      previous.clear();
+    }
+    for (const auto& cells : frames)
+      for (const auto& frame : cells) {
+        const std::string path = frame + ".f" + std::to_string(++serial);
+        in.call({"entry", path});
+        in.call({"pack", path, "-side", "top", "-fill", "x"});
+        previous.push_back(path);
+      }
+    in.update_idletasks();
+  }
+  state.counters["entries"] = static_cast<double>(previous.size());
+  mobrin::close_all_month_windows();
+}
+
+void BM_PageTurn(benchmark::State& state) { page_turns(state, 1); }
+void BM_PageTurnFloor(benchmark::State& state) { floor_turns(state, 1); }
+void BM_PageTurnTandem4(benchmark::State& state) { page_turns(state, 4); }
+void BM_PageTurnTandem4Floor(benchmark::State& state) { floor_turns(state, 4); }
+
+BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PageTurnFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PageTurnTandem4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PageTurnTandem4Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+// Page turns write trace lines to standard output; the report goes to the
+// original standard output and the trace to /dev/null.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const int report_fd = dup(1);
+  if (report_fd < 0 || !std::freopen("/dev/null", "w", stdout)) return 1;
+  std::ofstream report("/dev/fd/" + std::to_string(report_fd));
+  benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+  reporter.SetOutputStream(&report);
+  reporter.SetErrorStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
