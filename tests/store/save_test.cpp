@@ -294,12 +294,13 @@ TEST_F(SaveTest, EveryFailingStepOfAWriteLeavesTheCalendarAsItWas) {
     mark("a.ics");
     mark("b.ics");
     reporter.popups.clear();
-    set_file_fault_hook(make_fault_hook({{c.op, 1, c.err, "a.ics.tmp"}}));
+    set_file_fault_hook(make_fault_hook({{c.op, 1, c.err, "Calendars/.a.ics.tmp"}}));
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(save());
+    const bool saved = save();
     testing::internal::GetCapturedStderr();
     set_file_fault_hook({});
     const char* step = file_op_name(c.op);
+    ASSERT_TRUE(saved) << step << ": " << (reporter.popups.empty() ? "" : reporter.popups[0].message);
     EXPECT_EQ(slurp(a), slurp(fixture_path("basic.ics"))) << step;
     EXPECT_TRUE(dirty("a.ics")) << step;
     EXPECT_FALSE(dirty("b.ics")) << step << ": the next calendar is still written";
