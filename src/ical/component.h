@@ -16,18 +16,6 @@ struct LineParts;
 
 class Property {
  public:
-  // Only the parser makes this key, so only it can use the constructor
-  // below (which trusts its input) while a list builds the property in place.
-  class ReadKey {
-    friend class Parser;
-    friend class Property;
-    ReadKey() = default;
-  };
-  // A line already known to be valid UTF-8 without line breaks; `parts` is
-  // its split, or null when it does not parse (kept verbatim).
-  Property(ReadKey, std::string_view line, const LineParts* parts, int source_line);
-
-
   // A property made by the program: value is in its escaped (wire) form.
   // `params` is the raw parameter text without the leading ';' (may be "").
   // Throws std::invalid_argument when the three could not be written as one
@@ -44,6 +32,18 @@ class Property {
   // std::invalid_argument for a line that cannot stand as one content line
   // (empty, holding CR or LF, starting with a space or tab, invalid UTF-8).
   static Property from_line(std::string line);
+
+  // Only the parser (and from_line) can make this key, so only they use the
+  // constructor below, which trusts its input; the parser builds properties
+  // in place in their component's list with it.
+  class ReadKey {
+    friend class Parser;
+    friend class Property;
+    ReadKey() = default;
+  };
+  // A line already known to be valid UTF-8 without line breaks; `parts` is
+  // its split, or null when it does not parse (kept verbatim).
+  Property(ReadKey, std::string_view line, const LineParts* parts, int source_line);
 
   // name, params and value are empty for a verbatim line.
   const std::string& name() const { return name_; }    // upper-cased

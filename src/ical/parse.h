@@ -22,7 +22,14 @@ class ParseError : public std::runtime_error {
 };
 
 // Strict UTF-8 (a leading BOM skipped), CR LF / LF / CR line ends, folded
-// lines joined. Exactly one top-level VCALENDAR; BEGIN/END balanced.
+// lines joined, empty lines dropped. Exactly one VCALENDAR, and nothing
+// outside it; BEGIN/END balanced, at most 100 deep. A line that is not
+// NAME[;params]:value is kept verbatim in its place. Throws ParseError for
+// an unusable file: "invalid UTF-8", "no VCALENDAR", "text before
+// BEGIN:VCALENDAR", "component X outside VCALENDAR", "a second VCALENDAR",
+// "text after END:VCALENDAR", "END:X without BEGIN", "END:X does not match
+// BEGIN:Y of line N", "file ends inside X begun at line N", "components
+// nested more than 100 deep".
 ComponentPtr parse_calendar(std::string_view text);
 
 }  // namespace ical

@@ -12,7 +12,7 @@ std::string text_unescape(std::string_view raw);
 // Backslash, semicolon, comma and line breaks (LF, CR LF, CR) escaped.
 std::string text_escape(std::string_view text);
 // Splits a raw multi-valued TEXT (CATEGORIES) on commas not escaped by a
-// backslash; each part is unescaped.
+// backslash; each part is unescaped. Never empty: "" gives one empty part.
 std::vector<std::string> split_text_list(std::string_view raw);
 
 }  // namespace ical

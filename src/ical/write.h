@@ -10,7 +10,9 @@ namespace ical {
 
 std::string serialize(const Component& c);
 // Folds one unfolded content line; `sep` is put before each continuation
-// (the caller adds the final line end).
+// (the caller adds the final line end). What `sep` puts after its last line
+// break counts towards the 75 octets of each continuation; throws
+// std::invalid_argument when that leaves no room for a character.
 std::string fold_line(std::string_view line, std::string_view sep = "\r\n ");
 
 }  // namespace ical
