@@ -26,6 +26,18 @@ int field_of(FindMode mode) {
   }
 }
 
+// How far ahead the search loop asks for a record, and for its texts.
+constexpr std::size_t RECORD_AHEAD = 16;
+constexpr std::size_t TEXT_AHEAD = 8;
+
+inline void prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 }  // namespace
 
 std::optional<FindMode> find_mode_from_name(std::string_view name) {
@@ -108,16 +120,32 @@ std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::s
   const bool join = mode == FindMode::All && needle.find('\n') != std::string::npos;
   const int first = mode == FindMode::All ? SUMMARY : field_of(mode);
   const int last = mode == FindMode::All ? CALENDAR : first;
+  // The records in table order, so that the loop can ask for the memory of
+  // records a few steps ahead: their texts are scattered over the heap, and
+  // the waits for them then overlap instead of adding up.
+  struct Item {
+    const Edate* date;
+    const EventDataPtr* record;
+  };
+  std::vector<Item> items;
+  for (const auto& [date, dayevents] : table)
+    for (const auto& [uid, record] : dayevents)
+      if (record) items.push_back({&date, &record});
+  const std::size_t records = items.size();
   std::vector<FindMatch> matches;
-  std::size_t records = 0;
-  for (const auto& [date, dayevents] : table) {
-    for (const auto& [uid, record] : dayevents) {
-      ++records;
-      if (!record) continue;
-      const bool hit = needle.empty() ? true
-                       : join         ? all_joined_matches(record, needle)
-                                      : record_matches(record, first, last, needle, needle_ascii);
-      if (hit) matches.push_back({date.year, date.month, date.day, record->calendar});
+  for (std::size_t i = 0; i < records; ++i) {
+    if (i + RECORD_AHEAD < records) prefetch(items[i + RECORD_AHEAD].record->get());
+    if (i + TEXT_AHEAD < records) {
+      const EventData& ahead = **items[i + TEXT_AHEAD].record;
+      for (int index = first; index <= last; ++index) prefetch(field_text(ahead, index).data());
+    }
+    const EventDataPtr& record = *items[i].record;
+    const bool hit = needle.empty() ? true
+                     : join         ? all_joined_matches(record, needle)
+                                    : record_matches(record, first, last, needle, needle_ascii);
+    if (hit) {
+      const Edate& date = *items[i].date;
+      matches.push_back({date.year, date.month, date.day, record->calendar});
     }
   }
   prune(records);

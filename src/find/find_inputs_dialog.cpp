@@ -28,6 +28,11 @@ FindInputsDialog::FindInputsDialog(MonthWindow& window) : Dialog(false) {
   run();
 }
 
+FindInputsDialog::~FindInputsDialog() {
+  // A dialog still open at the end of the process outlives the interpreter.
+  if (!tk::Interp::exists()) (void)modevar.release();
+}
+
 std::weak_ptr<FindInputsDialog> FindInputsDialog::open(MonthWindow& monthwindow) {
   std::shared_ptr<FindInputsDialog> dialog(new FindInputsDialog(monthwindow));
   // Ownership ends with the toplevel, however it is closed.

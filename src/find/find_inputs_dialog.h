@@ -19,6 +19,7 @@ class FindInputsDialog : public Dialog {
   // caller need keep nothing. Throws tk::TclError when Tk cannot build it
   // (and then leaves no window behind).
   static std::weak_ptr<FindInputsDialog> open(MonthWindow& monthwindow);
+  ~FindInputsDialog() override;
 
   // `root` (of Dialog) is the month window's toplevel, the parent.
   std::weak_ptr<MonthWindow> monthwindow;  // where the matches go

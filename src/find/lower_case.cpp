@@ -199,12 +199,15 @@ std::size_t find_ascii_nocase(std::string_view hay, std::string_view needle, boo
   if (n <= hay.size()) {
     std::size_t found = std::string_view::npos;
 #if defined(MOBRIN_HAVE_AVX2_SCAN)
-    if (cpu_has_avx2()) found = scan_avx2(hay.data(), hay.size(), needle, i, &i, &seen_high);
+    if (cpu_has_avx2()) {
+      if (hay.size() >= 64) found = scan_avx2(hay.data(), hay.size(), needle, i, &i, &seen_high);
+    } else
 #endif
+    {
 #if defined(__SSE2__)
-    if (found == std::string_view::npos)
       found = scan_sse2(hay.data(), hay.size(), needle, i, &i, &seen_high);
 #endif
+    }
     if (found == std::string_view::npos) found = find_scalar(hay, needle, i);
     if (found != std::string_view::npos) return found;
   }

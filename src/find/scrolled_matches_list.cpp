@@ -17,6 +17,14 @@ tk::Obj script_of(std::initializer_list<const char*> words, const std::string& p
 
 }  // namespace
 
+ScrolledMatchesList::ScrolledMatchesList() : commands_(std::make_unique<tk::CommandScope>()) {}
+
+ScrolledMatchesList::~ScrolledMatchesList() {
+  // Kept dialogs may outlive the interpreter at the end of the process:
+  // nothing of ours is left in it then.
+  if (!tk::Interp::exists()) (void)commands_.release();
+}
+
 std::shared_ptr<ScrolledMatchesList> ScrolledMatchesList::create(
     const std::string& parent, const MonthWindowPtr& monthwindow,
     const std::vector<std::string>& listtxts, std::vector<std::string> gototxts,
@@ -65,7 +73,7 @@ void ScrolledMatchesList::build(const std::string& parent,
   const Value& mode = Configs.get("clickmode");
   const bool mouse = mode.is_text() && mode.as_text() == "mouse";
   in.call({"bind", listbox, mouse ? "<Double-1>" : "<Button-1>",
-           commands_.add_binding([this](tk::Call& c) { onListSelect(c.arg_int(0)); }, {"%y"},
+           commands_->add_binding([this](tk::Call& c) { onListSelect(c.arg_int(0)); }, {"%y"},
                                  weak_from_this())});
 }
 

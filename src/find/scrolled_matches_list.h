@@ -19,6 +19,10 @@ class ScrolledMatchesList : public std::enable_shared_from_this<ScrolledMatchesL
   // is the date text of `listtxts[i]`. An empty `listfont` leaves the
   // listbox font alone; one Tk rejects is reported and replaced by the
   // default. Throws tk::TclError when Tk cannot make the widgets.
+  ~ScrolledMatchesList();
+  ScrolledMatchesList(const ScrolledMatchesList&) = delete;
+  ScrolledMatchesList& operator=(const ScrolledMatchesList&) = delete;
+
   static std::shared_ptr<ScrolledMatchesList> create(const std::string& parent,
                                                      const MonthWindowPtr& monthwindow,
                                                      const std::vector<std::string>& listtxts,
@@ -34,11 +38,11 @@ class ScrolledMatchesList : public std::enable_shared_from_this<ScrolledMatchesL
   void onListSelect(int y);
 
  private:
-  ScrolledMatchesList() = default;
+  ScrolledMatchesList();
   void build(const std::string& parent, const std::vector<std::string>& listtxts,
              bool horizscroll, const Value& listfont);
 
-  tk::CommandScope commands_;
+  std::unique_ptr<tk::CommandScope> commands_;
 };
 
 }  // namespace mobrin
