@@ -1,12 +1,16 @@
 #include "app/main_window_hook.h"
 
+#include "find/find_inputs_dialog.h"
 #include "gui/month_window.h"
 
 namespace mobrin {
 
 // The main month window takes over Tk's "." and its close button, which runs
 // the quit sequence (save questions, then the exit question).
-void build_main_window(tk::Interp&, tk::CommandScope&) { MonthWindow::create("."); }
+void build_main_window(tk::Interp&, tk::CommandScope&) {
+  MonthWindow::find_opener = open_find_dialog;
+  MonthWindow::create(".");
+}
 
 void release_main_window() { close_all_month_windows(); }
 
