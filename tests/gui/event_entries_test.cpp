@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "config/attribute_proxy.h"
+#include "gui/click_state.h"
 #include "gui/month_window.h"
 #include "gui/styling.h"
 #include "store/tables.h"
@@ -219,7 +220,7 @@ TEST_F(EventEntriesTest, RecordsSharingAUidStayReachable) {
 }
 
 TEST_F(EventEntriesTest, EntryBindingsReachTheHandlersAndKeepEntryBehaviour) {
-  put_event(Edate(3, 12, 2025), "a.ics", "meeting");
+  auto record = put_event(Edate(3, 12, 2025), "a.ics", "meeting");
   for (const char* mode : {"mouse", "touch"}) {
     use_settings({{"clickmode", Value(mode)}});
     auto w = window_on("3/12/2025");
@@ -234,22 +235,27 @@ TEST_F(EventEntriesTest, EntryBindingsReachTheHandlersAndKeepEntryBehaviour) {
       });
     };
     using V = std::vector<std::string>;
+    // While a dialog runs, the guarded handlers only say they dropped the
+    // click: enough to see that the binding reached them, without a dialog.
+    mobrin::modal_dialog_open = true;
     EXPECT_EQ(fire({"event", "generate", e, "<Button-3>", "-rootx", 10, "-rooty", 20}),
-              V{"Got Event RightClick"});
+              V{"Spurious Event RightClick"});
     in().call({"focus", "-force", e});
     in().update();
     if (std::string(mode) == "mouse") {
-      EXPECT_EQ(fire({"event", "generate", e, "<Return>"}), V{"Got Event Return"});
       // The first press of a double click is Tk's own (placing the cursor).
       EXPECT_TRUE(fire({"event", "generate", e, "<ButtonPress-1>"}).empty());
       in().call({"event", "generate", e, "<ButtonRelease-1>"});
-      EXPECT_EQ(fire({"event", "generate", e, "<ButtonPress-1>"}), V{"Got Event LeftClick"});
+      EXPECT_EQ(fire({"event", "generate", e, "<ButtonPress-1>"}), V{"Spurious Event LeftClick"});
       in().call({"event", "generate", e, "<ButtonRelease-1>"});
-      // The summary stays editable in place.
+      mobrin::modal_dialog_open = false;
+      // The summary is edited in place and committed by Return.
       in().call({e, "insert", "end", "!"});
-      EXPECT_EQ(entry_text(e), "meeting!");
+      EXPECT_EQ(fire({"event", "generate", e, "<Return>"}), V{"Got Event Return"});
+      EXPECT_EQ(record->summary, "meeting!");
     } else {
-      EXPECT_EQ(fire({"event", "generate", e, "<ButtonPress-1>"}), V{"Got Event LeftClick"});
+      EXPECT_EQ(fire({"event", "generate", e, "<ButtonPress-1>"}), V{"Spurious Event LeftClick"});
+      mobrin::modal_dialog_open = false;
       EXPECT_TRUE(fire({"event", "generate", e, "<Return>"}).empty());
     }
     mobrin::close_all_month_windows();

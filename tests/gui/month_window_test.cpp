@@ -154,13 +154,14 @@ TEST_F(MonthWindowTest, DayCellBindingsFollowClickmode) {
     };
     EXPECT_EQ(sorted(w->daywidgets[10].frame), c.frame_sequences) << c.clickmode;
     EXPECT_EQ(sorted(w->daywidgets[10].label), c.label_sequences) << c.clickmode;
-    // The handlers get the cell index, whatever month is shown.
+    // The handlers get the cell index, whatever month is shown (cell 41 is
+    // outside every month, so the paste shows no popup).
     in().update();
     auto lines = stdout_lines([&] {
-      in().call({"event", "generate", w->daywidgets[10].frame, "<Button-3>"});
+      in().call({"event", "generate", w->daywidgets[41].frame, "<Button-3>"});
       in().update();
     });
-    EXPECT_EQ(lines, std::vector<std::string>{"Got Day RightClick 10"}) << c.clickmode;
+    EXPECT_EQ(lines, std::vector<std::string>{"Got Day RightClick 41"}) << c.clickmode;
     mobrin::close_all_month_windows();
   }
 }

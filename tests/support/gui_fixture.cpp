@@ -5,8 +5,10 @@
 
 #include "base/platform.h"
 #include "config/attribute_proxy.h"
+#include "gui/click_state.h"
 #include "gui/month_window.h"
 #include "gui/tk/command.h"
+#include "store/edit.h"
 #include "store/tables.h"
 #include "support/tk_env.h"
 
@@ -63,6 +65,13 @@ mobrin::EventDataPtr put_event(const mobrin::Edate& date, const std::string& cal
   record->summary = summary;
   record->category = category;
   record->orderby = date;
+  // A calendar object and an event component, as a load would have made.
+  if (!mobrin::CalendarsTable.contains(calendar)) {
+    mobrin::CalendarsTable.set(calendar, std::make_shared<ical::Component>("VCALENDAR"));
+    mobrin::CalendarsDirty.set(calendar, false);
+  }
+  record->veventobj = mobrin::new_vevent(record->uid, summary, date.to_datetime_date(), "", category);
+  mobrin::CalendarsTable.at(calendar)->add_child(record->veventobj);
   auto& day = mobrin::EventsTable[date];
   // Same-uid records must both stay: key the day's table by a unique name.
   std::string key = record->uid;
@@ -169,6 +178,8 @@ void GuiTest::SetUp() {
   mobrin::RunningOnLinux = true;
   use_settings({});
   mobrin::set_current_day_color(Value("gold"));
+  mobrin::modal_dialog_open = false;
+  mobrin::CopiedEvent = nullptr;
   mobrin::EventsTable.clear();
   mobrin::CalendarsTable.clear();
   mobrin::CalendarsDirty.clear();

@@ -22,7 +22,8 @@ mobrin::Value::Mapping month_settings();
 // `changes` removes the setting, so reading it warns).
 void use_settings(mobrin::Value::Mapping changes, mobrin::Value::Mapping base = month_settings());
 
-// Files a record under `date` in EventsTable, as a load would.
+// Files a record under `date` in EventsTable with its event component in
+// calendar `calendar` (made when new), as a load would.
 mobrin::EventDataPtr put_event(const mobrin::Edate& date, const std::string& calendar,
                                const std::string& summary, const std::string& category = "",
                                const std::string& uid = "");
