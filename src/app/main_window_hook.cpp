@@ -2,6 +2,7 @@
 
 #include "find/find_inputs_dialog.h"
 #include "gui/month_window.h"
+#include "gui/tk/interp.h"
 
 namespace mobrin {
 
@@ -12,6 +13,11 @@ void build_main_window(tk::Interp&, tk::CommandScope&) {
   MonthWindow::create(".");
 }
 
-void release_main_window() { close_all_month_windows(); }
+void release_main_window() {
+  close_all_month_windows();
+  // Windows still open over the main window (Find dialogs) go while the
+  // interpreter lives, so the objects kept for them are released normally.
+  if (tk::Interp::exists()) tk::Interp::current().try_call({"destroy", "."});
+}
 
 }  // namespace mobrin
