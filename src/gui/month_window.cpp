@@ -11,6 +11,7 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
+#include "gui/save_popups.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
@@ -116,6 +117,8 @@ std::shared_ptr<W> MonthWindow::create_as(const std::string& root_path,
   std::shared_ptr<W> window(new W(root_path));
   window->build(startdate, role);
   if (window->root != ".") tk::keep_until_destroyed(window->root, window);
+  // From the main window on, backup and save failures are real popups over it.
+  if (window->root == ".") install_save_popups();
   OpenMonthWindows.push_back(window);
   return window;
 }
