@@ -197,12 +197,22 @@ void MonthWindow::bind_entry_tag(const std::string& clickmode) {
   if (entry_tag_bound_ && clickmode == entry_tag_mode_) return;
   tk::Interp& in = tk::Interp::current();
   if (entry_commands_.empty()) {
+    // A dialog opened by the action may destroy the entry (Delete, Cut): Tk
+    // must then not go on to the Entry class bindings of a dead widget.
+    auto stop_if_gone = [](tk::Call& c) { c.stop = !tk::Interp::current().exists(c.arg(0)); };
     entry_commands_.push_back(commands_->add_binding(
-        [this](tk::Call& c) { on_entry_event(c.arg(0), EDIT, 0, 0); }, {"%W"}, guard()));
+        [this, stop_if_gone](tk::Call& c) {
+          on_entry_event(c.arg(0), EDIT, 0, 0);
+          stop_if_gone(c);
+        },
+        {"%W"}, guard()));
     entry_commands_.push_back(commands_->add_binding(
         [this](tk::Call& c) { on_entry_event(c.arg(0), RETURN_KEY, 0, 0); }, {"%W"}, guard()));
     entry_commands_.push_back(commands_->add_binding(
-        [this](tk::Call& c) { on_entry_event(c.arg(0), CUTCOPY, c.arg_int(1), c.arg_int(2)); },
+        [this, stop_if_gone](tk::Call& c) {
+          on_entry_event(c.arg(0), CUTCOPY, c.arg_int(1), c.arg_int(2));
+          stop_if_gone(c);
+        },
         {"%W", "%X", "%Y"}, guard()));
   }
   for (const char* seq : {"<Double-1>", "<Return>", "<Button-1>", "<Button-3>",
