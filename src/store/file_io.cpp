@@ -130,6 +130,11 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool path_missing(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 bool is_folder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -196,22 +201,28 @@ void copy_file(const std::string& from, const std::string& to) {
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) throw os_error(errno, from);
   const std::string bytes = read_file(from);
-  check_fault(FileOp::Create, to);
-  UniqueFd fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
+  // Written under a hidden temporary name and renamed into place, so a crash
+  // never leaves a cut-short copy under the backup's own name.
+  const std::string temp = temp_path_for(to);
+  check_fault(FileOp::Create, temp, to);
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
   if (fd.get() < 0) throw os_error(errno, to);
   try {
-    write_all(fd.get(), bytes, to, to);
-    check_fault(FileOp::SetAttributes, to);
+    write_all(fd.get(), bytes, temp, to);
+    check_fault(FileOp::SetAttributes, temp, to);
     if (::fchmod(fd.get(), st.st_mode & 07777) != 0) throw os_error(errno, to);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(fd.get(), times) != 0) throw os_error(errno, to);
-    sync_file(fd.get(), to, to);
+    sync_file(fd.get(), temp, to);
     if (int err = fd.close()) throw os_error(err, to);
+    check_fault(FileOp::Rename, temp, to);
+    if (::rename(temp.c_str(), to.c_str()) != 0) throw os_error(errno, to);
   } catch (...) {
     fd.close();
-    ::unlink(to.c_str());
+    ::unlink(temp.c_str());
     throw;
   }
+  sync_folder_of(to);
 }
 
 void remove_file(const std::string& path) {

@@ -40,6 +40,9 @@ struct FolderEntry {
 std::vector<FolderEntry> list_folder(const std::string& folder);
 
 bool path_exists(const std::string& path);
+// True only when `path` is certainly absent (ENOENT); a path that cannot be
+// examined for another reason counts as present.
+bool path_missing(const std::string& path);
 bool is_folder(const std::string& path);
 
 // The whole file as bytes.
@@ -53,8 +56,9 @@ std::string read_file(const std::string& path);
 void replace_file(const std::string& path, std::string_view bytes);
 
 // Copies `from` to `to` with its permission bits and access and modification
-// times, replacing a file already there, and flushes it to the disk. On
-// failure a partly written `to` is removed.
+// times, replacing a file already there, and flushes it to the disk. Like
+// replace_file it goes through a hidden temporary file renamed into place,
+// so `to` is never a partial copy; on failure the temporary file is removed.
 void copy_file(const std::string& from, const std::string& to);
 
 void remove_file(const std::string& path);

@@ -74,6 +74,14 @@ void add_sole_event(const ical::ComponentPtr& calendar, const std::string& name)
 // any failure but a removal's, which is reported and skipped.
 void backup_calendar(const std::string& folder, const std::string& backups,
                      const std::string& name) {
+  const std::string source = join_path(folder, name);
+  // A calendar whose file was removed while the program ran has no old
+  // content to keep. Cancelling would make every later save fail too and
+  // lose the calendar for good; its older backups are left as they are.
+  if (path_missing(source)) {
+    trace("no file to back up:", source);
+    return;
+  }
   std::vector<std::string> existing;
   for (const FolderEntry& e : list_folder(backups))
     if (is_backup_of(e.name, name)) existing.push_back(join_path(backups, e.name));
@@ -91,7 +99,6 @@ void backup_calendar(const std::string& folder, const std::string& backups,
               "backup/save, check this file's permissions.");
     }
   }
-  const std::string source = join_path(folder, name);
   const std::string target = join_path(backups, backup_name(name, local_now()));
   trace("saving", source, "\n\tto", target);
   copy_file(source, target);

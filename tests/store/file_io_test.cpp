@@ -46,14 +46,16 @@ TEST_F(FileIoTest, HookSeesTheStepsOfARewriteInOrder) {
                                              "set-attributes " + temp, "rename " + temp}));
   steps.clear();
   copy_file(p.string(), (calendars / "copy").string());
-  EXPECT_EQ(steps, (std::vector<std::string>{"read a.ics", "create copy", "write copy", "set-attributes copy",
-                                             "fsync copy"}));
+  const std::string copy_temp = ".copy.tmp" + std::to_string(::getpid());
+  EXPECT_EQ(steps, (std::vector<std::string>{"read a.ics", "create " + copy_temp, "write " + copy_temp,
+                                             "set-attributes " + copy_temp, "fsync " + copy_temp,
+                                             "rename " + copy_temp}));
 }
 
 TEST_F(FileIoTest, FailedCopyRemovesThePartialTarget) {
   fs::path src = calendars / "a.ics";
   spit(src, "content");
-  for (FileOp op : {FileOp::Write, FileOp::SetAttributes, FileOp::Fsync}) {
+  for (FileOp op : {FileOp::Write, FileOp::SetAttributes, FileOp::Fsync, FileOp::Rename}) {
     set_file_fault_hook(make_fault_hook({{op, 1, ENOSPC}}));
     try {
       copy_file(src.string(), (calendars / "b.ics").string());
@@ -63,6 +65,8 @@ TEST_F(FileIoTest, FailedCopyRemovesThePartialTarget) {
       EXPECT_NE(std::string(e.what()).find("b.ics"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(calendars / "b.ics")) << file_op_name(op);
+    EXPECT_EQ(std::distance(fs::directory_iterator(calendars), fs::directory_iterator()), 1)
+        << file_op_name(op) << ": no temporary file left";
   }
 }
 
