@@ -81,7 +81,7 @@ void AddEventDialog::onAddEvent() {
   // Unique among every uid loaded or made in this run, even within a second.
   record->uid = new_unique_uid();
   record->calendar = fetch_from_customs().value_or("");
-  const CommonInputs inputs = fetch_from_widgets();
+  const CommonInputs inputs = inputs_to_store();  // a Paste keeps the copied texts it showed
   record->summary = inputs.summary;
   record->description = inputs.description;
   record->category = inputs.category;

@@ -10,6 +10,7 @@
 #include "gui/cut_copy_dialog.h"
 #include "gui/edit_event_dialog.h"
 #include "gui/month_window.h"
+#include "gui/styling.h"
 #include "gui/select_list_dialog.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
@@ -136,7 +137,10 @@ void MonthWindow::onRightClick_Event__CutCopy(int rootx, int rooty, Edate edate,
 void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata) {
   trace("Got Event Return");
   tk::Interp& in = tk::Interp::current();
-  const std::string text = in.call({entry, "get"});  // as typed: not trimmed, may be empty
+  std::string text = in.call({entry, "get"});  // as typed: not trimmed, may be empty
+  // An entry left as it was shown keeps the stored summary, whose characters
+  // above U+FFFF the display may have replaced.
+  if (text == fixTkBMP(icsdata->summary)) text = icsdata->summary;
   icsdata->summary = text;
   update_event_summary(icsdata, text);
   const std::vector<MonthWindowPtr> windows = OpenMonthWindows;

@@ -47,7 +47,7 @@ void EditEventDialog::make_action_buttons(const std::string& toolbar) {
 }
 
 void EditEventDialog::onUpdateEvent() {
-  const CommonInputs inputs = fetch_from_widgets();
+  const CommonInputs inputs = inputs_to_store();
   EventData widgetdata;
   widgetdata.calendar = icsfilename;
   widgetdata.summary = inputs.summary;

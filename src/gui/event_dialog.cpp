@@ -209,6 +209,21 @@ void EventDialog::make_category_row(const std::string& form) {
   style_input(categorymenu);
 }
 
+CommonInputs EventDialog::inputs_to_store() const {
+  CommonInputs inputs = fetch_from_widgets();
+  if (!icsdata) return inputs;
+  auto keep = [](std::string& input, const std::string& shown_at_start, const std::string& stored,
+                 std::string stored_as_input) {
+    if (input == shown_at_start && fixTkBMP(stored) != stored) input = std::move(stored_as_input);
+  };
+  std::string description = icsdata->description;  // ends in one newline, as the form gives it
+  while (!description.empty() && description.back() == '\n') description.pop_back();
+  keep(inputs.summary, start_common_inputs.summary, icsdata->summary, icsdata->summary);
+  keep(inputs.description, start_common_inputs.description, icsdata->description, description + "\n");
+  keep(inputs.category, start_common_inputs.category, icsdata->category, icsdata->category);
+  return inputs;
+}
+
 CommonInputs EventDialog::fetch_from_widgets() const {
   tk::Interp& in = tk::Interp::current();
   CommonInputs inputs;

@@ -45,6 +45,10 @@ class EventDialog : public Dialog {
 
   // The common inputs now in the form.
   CommonInputs fetch_from_widgets() const;
+  // The inputs to store: a field still as the form first showed it keeps the
+  // record's own text, so characters the display replaced (above U+FFFF on
+  // Tk 8.6) are not lost by saving a field the user never touched.
+  CommonInputs inputs_to_store() const;
   // The subclass's own input (the chosen calendar of Create and Paste).
   virtual std::optional<std::string> fetch_from_customs() const { return std::nullopt; }
   // Cancel and the window-close button: closes at once when nothing changed,

@@ -337,7 +337,7 @@ TEST_F(EventForm, CopyThenDeleteInOneDialogLeavesTheEventPastable) {
   EXPECT_EQ(texts(w, 14), V{"Standup"});
 }
 
-TEST_F(EventForm, SanitisedTextIsShownAndStoredAsShownExceptConfiguredCategories) {
+TEST_F(EventForm, SanitisedTextIsShownAndUntouchedFieldsKeepTheirText) {
   mobrin::TkSupportsNonBMPs = false;
   const std::string party = "Party \xF0\x9F\x8E\x89";        // U+1F389
   const std::string shown_party = "Party \xEF\xBF\xBD";      // U+FFFD
@@ -356,8 +356,10 @@ TEST_F(EventForm, SanitisedTextIsShownAndStoredAsShownExceptConfiguredCategories
   });
   stdout_lines([&] { AddEventDialog dialog(".", Edate(3, 20, 2025), "Paste", copied, "work.ics"); });
   const EventDataPtr first = mobrin::EventsTable.at(Edate(3, 20, 2025)).begin()->second;
-  EXPECT_EQ(first->summary, "Cake \xEF\xBF\xBD");
-  EXPECT_EQ(first->category, "Gift \xEF\xBF\xBD");  // not configured: stored as shown
+  // Fields left as shown keep the copied texts: the display's replacement
+  // characters never reach the file.
+  EXPECT_EQ(first->summary, "Cake \xF0\x9F\x8E\x82");
+  EXPECT_EQ(first->category, "Gift \xF0\x9F\x8E\x81");
 
   when_dialog(PASTE, [&](const std::string& d) {
     pick_menu(d + ".form.cat.menu", shown_party);
