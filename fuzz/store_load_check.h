@@ -16,6 +16,8 @@
 
 #include "config/attribute_proxy.h"
 #include "ical/component.h"
+#include "base/utf8.h"
+#include "store/backslash.h"
 #include "store/edit.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
@@ -95,6 +97,7 @@ class Session {
   std::string problem(std::string_view text, bool retain_backslashes) {
     using namespace mobrin;
     retain_ = retain_backslashes;
+    loaded_ = false;
     Configs = AttributeProxy(Value(Value::Mapping{{"icspath", Value(folder_)},
                                                   {"maxbackups", Value(1)},
                                                   {"retainLiteralBackslashes", Value(retain_backslashes)}}),
@@ -105,6 +108,8 @@ class Session {
     std::string result;
     try {
       result = run(text, recorder);
+      if (result.empty() && mobrin::utf8_first_invalid(text) == std::string::npos)
+        result = typed(text, recorder);
     } catch (const std::exception& e) {
       result = std::string("unexpected ") + typeid(e).name() + ": " + e.what();
     }
@@ -144,6 +149,7 @@ class Session {
   std::string run(std::string_view text, PopupRecorder& recorder) {
     using namespace mobrin;
     if (!load(text).empty()) return "";  // refused cleanly
+    loaded_ = true;
     const ical::ComponentPtr first = CalendarsTable.at(kName);
     const bool had_events = first->has_child("VEVENT");
     Records want = snapshot();
@@ -186,10 +192,66 @@ class Session {
     return compare(expect, snapshot(), "updated");
   }
 
+  // Any text a user may type (valid UTF-8) as a new event's summary,
+  // description and category, a third of the input each: saved and loaded
+  // again it reads back as typed, up to the documented load rules.
+  std::string typed(std::string_view text, PopupRecorder& recorder) {
+    using namespace mobrin;
+    if (std::string err = load(kEmptyCalendar); !err.empty()) return "the empty calendar does not load: " + err;
+    auto cut = [&](std::size_t at) {  // a boundary that splits no character
+      while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+      return at;
+    };
+    const std::size_t a = cut(text.size() / 3), b = cut(2 * text.size() / 3);
+    auto record = std::make_shared<EventData>();
+    record->uid = new_unique_uid();
+    record->calendar = kName;
+    record->summary = std::string(text.substr(0, a));
+    record->description = std::string(text.substr(a, b - a));
+    record->category = std::string(text.substr(b));
+    add_event_data(Edate(2, 29, 2024), record);
+    if (std::string p = save_and_reload(recorder, "typed"); !p.empty()) return p;
+    const DayEvents* day = nullptr;
+    if (auto it = EventsTable.find(Edate(2, 29, 2024)); it != EventsTable.end()) day = &it->second;
+    const EventDataPtr* back = day ? day->find(record->uid) : nullptr;
+    if (!back) return "typed: the new event was not read back";
+    // Line breaks come back as LF; the load's backslash rules apply.
+    auto expect = [&](const std::string& t) {
+      std::string s = backslash_escape(line_feeds(t));
+      if (!retain_) s = drop_quote_escape(s);
+      return backslash_unescape(s);
+    };
+    if ((*back)->summary != expect(record->summary)) return "typed: summary read back differently";
+    if ((*back)->description != expect(record->description)) return "typed: description read back differently";
+    if ((*back)->category != line_feeds(record->category)) return "typed: category read back differently";
+    if (!((*back)->orderby == local_today())) return "typed: orderby is not the day it was made";
+    return "";
+  }
+
+  static std::string line_feeds(const std::string& t) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == '\r') {
+        out += '\n';
+        if (i + 1 < t.size() && t[i + 1] == '\n') ++i;
+      } else {
+        out += t[i];
+      }
+    }
+    return out;
+  }
+
+  static constexpr const char* kEmptyCalendar =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//fuzz//EN\r\nEND:VCALENDAR\r\n";
   static constexpr const char* kName = "fuzz.ics";
   std::string folder_;
   std::string written_;
   bool retain_ = false;
+  bool loaded_ = false;
+
+ public:
+  // Whether the last input loaded (and so went through every stage).
+  bool loaded() const { return loaded_; }
 };
 
 }  // namespace store_check

@@ -1,0 +1,230 @@
+// A save killed with SIGKILL at every step of its backup and write phases,
+// and at timed points, must leave every calendar either exactly as it was or
+// exactly as saved, every backup a whole copy, no stray file that could be
+// taken for a calendar or a backup, and a folder the next start loads.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "ical/write.h"
+#include "rel_support.h"
+#include "store/edit.h"
+#include "store/file_io.h"
+#include "store/identifiers.h"
+#include "store/load.h"
+#include "store/save.h"
+#include "store/tables.h"
+
+using namespace mobrin;
+using namespace rel;
+
+namespace {
+
+constexpr int kCalendars = 20;
+constexpr int kMaxBackups = 2;
+constexpr std::time_t kSaveTime = 1709647629;  // one clock reading for every run
+
+std::string calendar_name(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "c%02d.ics", i);
+  return name;
+}
+
+// Calendars c01..c20; c01..c05 have two old backups each, so with
+// maxbackups 2 each of those saves prunes one.
+void make_template(const fs::path& dir) {
+  fs::create_directories(dir / "Calendars" / "Backups");
+  for (int i = 1; i <= kCalendars; ++i) {
+    const std::string name = calendar_name(i);
+    spit(dir / "Calendars" / name, calendar_text(name.substr(0, 3), 3 + i % 4));
+    if (i <= 5)
+      for (int k = 1; k <= 2; ++k)
+        spit(dir / "Calendars" / "Backups" / ("date0" + std::to_string(k) + "0101-time120000--" + name),
+             "old backup " + std::to_string(k) + " of " + name);
+  }
+}
+
+// Changes every calendar: one summary edited, one event added, one deleted.
+void edit_every_calendar() {
+  std::map<std::string, std::vector<std::pair<Edate, EventDataPtr>>> by_calendar;
+  for (const auto& [date, day] : EventsTable)
+    for (const auto& [uid, r] : day) by_calendar[r->calendar].emplace_back(date, r);
+  for (auto& [name, events] : by_calendar) {
+    std::sort(events.begin(), events.end(),
+              [](const auto& a, const auto& b) { return a.second->uid < b.second->uid; });
+    EventDataPtr first = events.front().second;
+    first->summary = "edited \xE2\x9C\x93 " + first->summary;
+    update_event_summary(first, first->summary);
+    delete_event_data(events.back().first, events.back().second);
+    auto added = std::make_shared<EventData>();
+    added->uid = new_unique_uid();
+    added->calendar = name;
+    added->summary = "added to " + name;
+    added->description = "two\nlines";
+    added->category = "work";
+    add_event_data(Edate(6, 15, 2025), added);
+  }
+}
+
+class CrashSaveTest : public ::testing::Test {
+ protected:
+  // The calendars are loaded and changed once, here; each run's child
+  // inherits that state and only saves.
+  void SetUp() override {
+    make_template(scratch_.path() / "template");
+    fs::create_directories(run());
+    reset_run();
+    ASSERT_EQ(::chdir(run().c_str()), 0);
+    set_clock_source([] { return kSaveTime; });
+    set_save_reporter(&popups_);
+    QuietStdout quiet;
+    use_store_settings("Calendars", kMaxBackups);
+    parse_ics_files();
+    edit_every_calendar();
+    fs::create_directory(scratch_.path() / "expected");
+    for (const auto& [name, calendar] : CalendarsTable)
+      spit(scratch_.path() / "expected" / name, ical::serialize(*calendar));
+  }
+  void TearDown() override {
+    set_save_reporter(nullptr);
+    set_clock_source({});
+    if (::chdir("/") != 0) ADD_FAILURE() << "chdir";
+  }
+
+  fs::path run() const { return scratch_.path() / "run"; }
+  fs::path calendars() const { return run() / "Calendars"; }
+  fs::path original(const std::string& name) const { return scratch_.path() / "template" / "Calendars" / name; }
+  fs::path expected(const std::string& name) const { return scratch_.path() / "expected" / name; }
+
+  // The calendars folder as it was before any save (the working folder stays).
+  void reset_run() {
+    fs::remove_all(calendars());
+    fs::copy(scratch_.path() / "template" / "Calendars", calendars(), fs::copy_options::recursive);
+  }
+
+  // In the child: the save, with SIGKILL at step `kill_at` (0: never).
+  // Writes the number of steps and the save's duration beside the run.
+  void save_in_child(int kill_at, int ready_fd) {
+    int steps = 0;
+    set_file_fault_hook([&steps, kill_at](FileOp, const std::string&) {
+      if (++steps == kill_at) ::kill(::getpid(), SIGKILL);
+      return 0;
+    });
+    if (ready_fd >= 0) (void)!::write(ready_fd, "r", 1);
+    const auto start = std::chrono::steady_clock::now();
+    const bool backed_up = backup_ics_files();
+    if (backed_up) generate_ics_files();
+    const auto took = std::chrono::steady_clock::now() - start;
+    set_file_fault_hook({});
+    EXPECT_TRUE(backed_up);
+    EXPECT_TRUE(popups_.popups.empty()) << popups_.popups.front().message;
+    spit(scratch_.path() / "steps", std::to_string(steps));
+    spit(scratch_.path() / "micros",
+         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+  }
+
+  // Everything a killed save may leave, checked; `what` names the run.
+  void check_what_is_left(const std::string& what) {
+    const std::string stamp = "date240305-time140709--";
+    std::set<std::string> calendars_seen;
+    for (const std::string& entry : names_in(calendars())) {
+      if (entry == "Backups") continue;
+      if (entry[0] == '.') continue;  // a temporary file of the killed write: hidden, never loaded
+      calendars_seen.insert(entry);
+      const std::string now = slurp(calendars() / entry), old = slurp(original(entry)),
+                        saved = slurp(expected(entry));
+      const bool is_old = now == old, is_new = now == saved;
+      EXPECT_TRUE(is_old || is_new) << what << ": " << entry << " is neither its old nor its new content";
+      if (is_new) {
+        const fs::path backup = calendars() / "Backups" / (stamp + entry);
+        EXPECT_TRUE(fs::exists(backup) && slurp(backup) == old)
+            << what << ": " << entry << " was rewritten without a whole backup of its old content";
+      }
+    }
+    EXPECT_EQ(calendars_seen.size(), std::size_t(kCalendars)) << what;
+    EXPECT_EQ(list_calendar_files(calendars().string()).size(), std::size_t(kCalendars))
+        << what << ": a leftover file is listed as a calendar";
+
+    for (const std::string& entry : names_in(calendars() / "Backups")) {
+      if (entry[0] == '.') continue;
+      const fs::path p = calendars() / "Backups" / entry;
+      const fs::path template_copy = scratch_.path() / "template" / "Calendars" / "Backups" / entry;
+      if (fs::exists(template_copy)) {
+        EXPECT_TRUE(slurp(p) == slurp(template_copy)) << what << ": old backup " << entry << " changed";
+        continue;
+      }
+      ASSERT_TRUE(entry.starts_with(stamp)) << what << ": stray file in Backups: " << entry;
+      const std::string name = entry.substr(stamp.size());
+      const std::string copy = slurp(p), old = slurp(original(name));
+      EXPECT_TRUE(copy == old) << what << ": backup " << entry << " is not whole (" << copy.size() << " of "
+                               << old.size() << " bytes)";
+    }
+    // The next start loads every calendar. The changed tables are put back
+    // afterwards for the next run's child.
+    const auto calendars_table = CalendarsTable;
+    const auto events_table = EventsTable;
+    const auto dirty_table = CalendarsDirty;
+    {
+      QuietStdout quiet;
+      EXPECT_NO_THROW(parse_ics_files()) << what;
+    }
+    EXPECT_EQ(CalendarsTable.size(), std::size_t(kCalendars)) << what;
+    CalendarsTable = calendars_table;
+    EventsTable = events_table;
+    CalendarsDirty = dirty_table;
+  }
+
+  Scratch scratch_;
+  PopupLog popups_;
+};
+
+TEST_F(CrashSaveTest, KilledAtEveryStepLeavesOldOrNewContentAndWholeBackups) {
+  ChildEnd dry = run_in_child([&] { save_in_child(0, -1); });
+  ASSERT_EQ(dry.exit_code, 0) << "the uninterrupted save must succeed";
+  const int steps = std::stoi(slurp(scratch_.path() / "steps"));
+  // list + 2 removals + read/create/write/set-attributes/fsync per copy, and
+  // create/write/fsync/set-attributes/rename per rewrite: at least these.
+  ASSERT_GE(steps, kCalendars * 10);
+  check_what_is_left("uninterrupted save");
+  for (int i = 1; i <= kCalendars; ++i)
+    EXPECT_TRUE(slurp(calendars() / calendar_name(i)) == slurp(expected(calendar_name(i)))) << calendar_name(i);
+  EXPECT_FALSE(fs::exists(calendars() / "Backups" / ("date010101-time120000--" + calendar_name(1))))
+      << "the oldest backup is pruned";
+  EXPECT_TRUE(fs::exists(calendars() / "Backups" / ("date020101-time120000--" + calendar_name(1))));
+
+  for (int kill_at = 1; kill_at <= steps; ++kill_at) {
+    reset_run();
+    ChildEnd end = run_in_child([&] { save_in_child(kill_at, -1); });
+    ASSERT_EQ(end.signal, SIGKILL) << "step " << kill_at << " exit " << end.exit_code;
+    check_what_is_left("killed at step " + std::to_string(kill_at) + " of " + std::to_string(steps));
+    if (HasFailure()) break;  // one clear report rather than hundreds
+  }
+}
+
+TEST_F(CrashSaveTest, KilledAtTimedPointsLeavesOldOrNewContentAndWholeBackups) {
+  ASSERT_EQ(run_in_child([&] { save_in_child(0, -1); }).exit_code, 0);
+  const long took = std::stol(slurp(scratch_.path() / "micros"));
+  constexpr int kPoints = 40;
+  int killed = 0;
+  for (int i = 0; i <= kPoints; ++i) {
+    reset_run();
+    const long delay = took * i / kPoints;
+    ChildEnd end = run_in_child([&](int ready) { save_in_child(0, ready); },
+                                [&](int pid) {
+                                  std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                                  ::kill(pid, SIGKILL);
+                                });
+    if (end.signal == SIGKILL) ++killed;
+    else ASSERT_EQ(end.exit_code, 0);
+    check_what_is_left("killed after " + std::to_string(delay) + " us of a " + std::to_string(took) + " us save");
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(killed, 0) << "no timed kill landed inside a save";
+}
+
+}  // namespace
