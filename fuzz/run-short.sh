@@ -24,7 +24,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMOBRIN_FUZZ=ON -DMOBRIN_TESTS=OFF >/dev/null
-ninja -C "$build" -j2 fuzz_ical_roundtrip
+ninja -C "$build" -j2 fuzz_ical_roundtrip fuzz_store_load
 bin="$build/fuzz/fuzz_ical_roundtrip"
 
 work="$probe/run"
@@ -54,4 +54,16 @@ echo "run-short.sh: fuzzing for ${seconds}s"
   "$work/corpus" "$here/fuzz/regressions/ical" "$here/fuzz/seeds/ical" 2>"$work/log" \
   || { tail -n 40 "$work/log" >&2; fail "the fuzzer found a fault"; }
 grep -E '^stat::number_of_executed_units' "$work/log" || true
+
+# The store's load-save-load of one calendar file, the same way.
+store_bin="$build/fuzz/fuzz_store_load"
+mkdir -p "$work/store-corpus"
+echo "run-short.sh: store: replaying saved inputs"
+"$store_bin" "${options[@]}" -runs=0 "$here/fuzz/regressions/store" "$here/fuzz/seeds/store" \
+  || fail "a saved store input fails again"
+echo "run-short.sh: store: fuzzing for ${seconds}s"
+"$store_bin" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  "$work/store-corpus" "$here/fuzz/seeds/store" "$work/corpus" 2>"$work/store-log" \
+  || { tail -n 40 "$work/store-log" >&2; fail "the store fuzzer found a fault (add it to fuzz/regressions/store/)"; }
+grep -E '^stat::number_of_executed_units' "$work/store-log" || true
 echo "run-short.sh: no fault found"
