@@ -131,7 +131,10 @@ std::string MonthWindow::show_new_event(const Edate& edate, const EventDataPtr& 
 std::string MonthWindow::make_entry(const std::string& dayframe, const Edate& edate,
                                     const EventDataPtr& icsdata, EntryStyle& style) {
   tk::Interp& in = tk::Interp::current();
-  const std::string path = dayframe + ".e" + std::to_string(++next_entry_);
+  // Named by its place in the cell, not by a count over the whole run: Tk
+  // keeps every window name it has seen for good, so names that never repeat
+  // would grow memory with every page turn.
+  const std::string path = dayframe + ".e" + std::to_string(++entries_in_cell_[dayframe]);
   const Value& font = style.daysfont.read();
   const SplitColor colors = split_event_color(style.pick(*icsdata));
   const std::string clickmode = text_of(style.clickmode.read());
@@ -256,6 +259,7 @@ void MonthWindow::destroy_all_entries() {
   }
   entries_.clear();
   eventwidgets_.clear();
+  entries_in_cell_.clear();
 }
 
 std::string MonthWindow::entry_for(const EventData& record) const {

@@ -181,7 +181,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   std::vector<std::string> root_bindings_;  // sequences bound on a kept toplevel
   std::unordered_map<const EventData*, std::string> eventwidgets_;  // record -> entry
   std::unordered_map<std::string, EntryInfo> entries_;              // entry -> record
-  unsigned long next_entry_ = 0;
+  // Entries made in each day frame since the last fill (names e1, e2...).
+  std::unordered_map<std::string, unsigned> entries_in_cell_;
 };
 
 // A further month window in its own toplevel; closing it only closes it.
