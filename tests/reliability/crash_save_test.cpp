@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <thread>
@@ -190,6 +191,7 @@ TEST_F(CrashSaveTest, KilledAtEveryStepLeavesOldOrNewContentAndWholeBackups) {
   // list + 2 removals + read/create/write/set-attributes/fsync per copy, and
   // create/write/fsync/set-attributes/rename per rewrite: at least these.
   ASSERT_GE(steps, kCalendars * 10);
+  std::printf("a save of %d changed calendars takes %d file steps; killing it at each\n", kCalendars, steps);
   check_what_is_left("uninterrupted save");
   for (int i = 1; i <= kCalendars; ++i)
     EXPECT_TRUE(slurp(calendars() / calendar_name(i)) == slurp(expected(calendar_name(i)))) << calendar_name(i);
@@ -224,6 +226,7 @@ TEST_F(CrashSaveTest, KilledAtTimedPointsLeavesOldOrNewContentAndWholeBackups) {
     check_what_is_left("killed after " + std::to_string(delay) + " us of a " + std::to_string(took) + " us save");
     if (HasFailure()) break;
   }
+  std::printf("timed kills: %d of %d landed inside a %ld us save\n", killed, kPoints + 1, took);
   EXPECT_GT(killed, 0) << "no timed kill landed inside a save";
 }
 
