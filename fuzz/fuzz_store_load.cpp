@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "store_load_check.h"
 
 namespace {
@@ -24,8 +26,13 @@ std::string make_folder() {
   return tmpl;
 }
 
+std::string& folder() {
+  static std::string f = make_folder();
+  return f;
+}
+
 store_check::Session& session() {
-  static store_check::Session s(make_folder());
+  static store_check::Session s(folder());
   return s;
 }
 
@@ -34,6 +41,8 @@ store_check::Session& session() {
 // The store's trace lines would flood the fuzzer's output.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  folder();
+  std::atexit([] { ::rmdir(folder().c_str()); });  // empty: each input's file is removed after it
   return 0;
 }
 
