@@ -166,8 +166,34 @@ std::string read_file(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+// Writes a new `target` under a hidden temporary name beside it and renames
+// it into place, so `target` never holds a cut-short file. `fill` writes,
+// flushes and sets attributes of the open temporary file in its own order;
+// on any failure the temporary file is removed and `target` is untouched.
+template <class Fill>
+void write_through_temp(const std::string& target, mode_t mode, Fill fill) {
+  const std::string temp = temp_path_for(target);
+  check_fault(FileOp::Create, temp, target);
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (fd.get() < 0) throw os_error(errno, target);
+  try {
+    fill(fd.get(), temp);
+    if (int err = fd.close()) throw os_error(err, target);
+    check_fault(FileOp::Rename, temp, target);
+    if (::rename(temp.c_str(), target.c_str()) != 0) throw os_error(errno, target);
+  } catch (...) {
+    fd.close();
+    ::unlink(temp.c_str());
+    throw;
+  }
+  sync_folder_of(target);
+}
+
+}  // namespace
+
 void replace_file(const std::string& path, std::string_view bytes) {
-  const std::string temp = temp_path_for(path);
   mode_t mode = 0666;  // for a new file, narrowed by the umask
   bool keep_mode = false;
   struct stat st;
@@ -175,25 +201,14 @@ void replace_file(const std::string& path, std::string_view bytes) {
     mode = st.st_mode & 07777;
     keep_mode = true;
   }
-  check_fault(FileOp::Create, temp, path);
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (fd.get() < 0) throw os_error(errno, path);
-  try {
-    write_all(fd.get(), bytes, temp, path);
-    sync_file(fd.get(), temp, path);
+  write_through_temp(path, mode, [&](int fd, const std::string& temp) {
+    write_all(fd, bytes, temp, path);
+    sync_file(fd, temp, path);
     if (keep_mode) {
       check_fault(FileOp::SetAttributes, temp, path);
-      if (::fchmod(fd.get(), mode) != 0) throw os_error(errno, path);
+      if (::fchmod(fd, mode) != 0) throw os_error(errno, path);
     }
-    if (int err = fd.close()) throw os_error(err, path);
-    check_fault(FileOp::Rename, temp, path);
-    if (::rename(temp.c_str(), path.c_str()) != 0) throw os_error(errno, path);
-  } catch (...) {
-    fd.close();
-    ::unlink(temp.c_str());
-    throw;
-  }
-  sync_folder_of(path);
+  });
 }
 
 void copy_file(const std::string& from, const std::string& to) {
@@ -201,28 +216,15 @@ void copy_file(const std::string& from, const std::string& to) {
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) throw os_error(errno, from);
   const std::string bytes = read_file(from);
-  // Written under a hidden temporary name and renamed into place, so a crash
-  // never leaves a cut-short copy under the backup's own name.
-  const std::string temp = temp_path_for(to);
-  check_fault(FileOp::Create, temp, to);
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
-  if (fd.get() < 0) throw os_error(errno, to);
-  try {
-    write_all(fd.get(), bytes, temp, to);
+  const mode_t mode = st.st_mode & 07777;
+  write_through_temp(to, mode, [&](int fd, const std::string& temp) {
+    write_all(fd, bytes, temp, to);
     check_fault(FileOp::SetAttributes, temp, to);
-    if (::fchmod(fd.get(), st.st_mode & 07777) != 0) throw os_error(errno, to);
+    if (::fchmod(fd, mode) != 0) throw os_error(errno, to);
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(fd.get(), times) != 0) throw os_error(errno, to);
-    sync_file(fd.get(), temp, to);
-    if (int err = fd.close()) throw os_error(err, to);
-    check_fault(FileOp::Rename, temp, to);
-    if (::rename(temp.c_str(), to.c_str()) != 0) throw os_error(errno, to);
-  } catch (...) {
-    fd.close();
-    ::unlink(temp.c_str());
-    throw;
-  }
-  sync_folder_of(to);
+    if (::futimens(fd, times) != 0) throw os_error(errno, to);
+    sync_file(fd, temp, to);
+  });
 }
 
 void remove_file(const std::string& path) {

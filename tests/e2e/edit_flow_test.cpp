@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/program_run.h"
 #include "support/x11_client.h"
 
 namespace fs = std::filesystem;
 using testsupport::ProgramRun;
 using testsupport::TempDir;
+using testsupport::slurp;
 
 namespace {
 
@@ -40,7 +42,7 @@ constexpr int CALENDAR_X = 130, CALENDAR_Y = 40, SECOND_CHOICE_Y = 62;
 constexpr int SUMMARY_X = 350, SUMMARY_Y = 68;
 constexpr int CREATE_X = 38, CREATE_FROM_BOTTOM = 16;
 
-bool xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
+using testsupport::xdotool;
 
 // A new window is named before it is mapped and has taken its grab: wait
 // for it, then give it a moment as a person would.
@@ -48,13 +50,6 @@ unsigned long wait_for_dialog(testsupport::X11Client& x, const char* title) {
   const unsigned long w = x.wait_for_window(title, WAIT_MS);
   if (w) xdotool("sleep 1");
   return w;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // WIDTH and HEIGHT of a window, from xdotool.

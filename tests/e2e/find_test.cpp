@@ -24,7 +24,7 @@ const char* const INPUTS_TITLE = "Mobrin 3.0 - Find: Inputs";
 const char* const MATCHES_TITLE = "Mobrin 3.0 - Find: Matches";
 const char* const EXIT_TITLE = "Verify Mobrin exit";
 
-bool xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
+using testsupport::xdotool;
 
 TEST(FindEndToEnd, TypedSearchAndAPickMoveTheMainWindow) {
   TempDir tmp;

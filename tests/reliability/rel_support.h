@@ -12,6 +12,8 @@
 
 #include "base/value.h"
 #include "store/save_reporter.h"
+#include "support/files.h"
+#include "support/popup_log.h"
 
 namespace rel {
 
@@ -31,8 +33,8 @@ class Scratch {
   fs::path path_;
 };
 
-std::string slurp(const fs::path& path);
-void spit(const fs::path& path, std::string_view bytes);
+using testsupport::slurp;
+using testsupport::spit;
 // Names of the entries of `folder` (empty when it does not exist).
 std::vector<std::string> names_in(const fs::path& folder);
 
@@ -46,23 +48,8 @@ std::string calendar_text(const std::string& tag, int events);
 void use_store_settings(const std::string& icspath, int maxbackups,
                         mobrin::Value::Mapping extra = {});
 
-struct Popup {
-  bool is_error;
-  std::string title;
-  std::string message;
-};
-
-// Records each save popup instead of showing it.
-class PopupLog : public mobrin::SaveReporter {
- public:
-  void error(const std::string& title, const std::string& message) override {
-    popups.push_back({true, title, message});
-  }
-  void warning(const std::string& title, const std::string& message) override {
-    popups.push_back({false, title, message});
-  }
-  std::vector<Popup> popups;
-};
+using testsupport::Popup;
+using testsupport::PopupLog;
 
 // How a child process ended.
 struct ChildEnd {

@@ -13,36 +13,24 @@
 #include "base/value.h"
 #include "store/file_io.h"
 #include "store/save_reporter.h"
+#include "support/files.h"
+#include "support/popup_log.h"
 
 namespace storetest {
 
 namespace fs = std::filesystem;
 
 std::string fixture_path(const std::string& name);  // tests/store/fixtures/<name>
-std::string slurp(const fs::path& path);
-void spit(const fs::path& path, std::string_view bytes);
+using testsupport::slurp;
+using testsupport::spit;
 std::vector<std::string> split_lines(const std::string& text);
 
 // 2024-03-05 14:07:09 local time, for names built from the clock.
 std::time_t fixed_time(int year = 2024, int month = 3, int day = 5, int hour = 14, int minute = 7,
                        int second = 9);
 
-struct Popup {
-  bool is_error;
-  std::string title;
-  std::string message;
-};
-
-class RecordingReporter : public mobrin::SaveReporter {
- public:
-  void error(const std::string& title, const std::string& message) override {
-    popups.push_back({true, title, message});
-  }
-  void warning(const std::string& title, const std::string& message) override {
-    popups.push_back({false, title, message});
-  }
-  std::vector<Popup> popups;
-};
+using testsupport::Popup;
+using RecordingReporter = testsupport::PopupLog;
 
 // Fails the `nth` (1-based) step of kind `op` whose path contains `path_part`
 // with `err`; every matching step from then on when `sticky`.

@@ -81,12 +81,12 @@ void X11Client::send_delete_window(unsigned long window) {
   XFlush(display_);
 }
 
+bool xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
+
 bool X11Client::press_key_in(const std::string& title, const std::string& key, int timeout_ms) {
   const unsigned long w = wait_for_window(title, timeout_ms);
   if (!w) return false;
-  const std::string cmd = "xdotool windowfocus --sync " + std::to_string(w) +
-                          " key --clearmodifiers " + key;
-  return std::system(cmd.c_str()) == 0;
+  return xdotool("windowfocus --sync " + std::to_string(w) + " key --clearmodifiers " + key);
 }
 
 }  // namespace testsupport

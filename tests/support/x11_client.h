@@ -9,6 +9,9 @@ struct _XDisplay;
 
 namespace testsupport {
 
+// Runs `xdotool` with `args` (split by the shell); true when it succeeded.
+bool xdotool(const std::string& args);
+
 class X11Client {
  public:
   // Opens $DISPLAY; throws std::runtime_error when it cannot.
