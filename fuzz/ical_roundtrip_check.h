@@ -36,7 +36,7 @@ inline std::string check_written_form(std::string_view out) {
 
 // Checks the value helpers on one raw value: unescaping is stable through an
 // escape, and a date reads back as it is formatted.
-inline std::string check_value(const std::string& raw) {
+inline std::string check_value(std::string_view raw) {
   const std::string text = ical::text_unescape(raw);
   if (ical::text_unescape(ical::text_escape(text)) != text) return "escape/unescape changed a text";
   (void)ical::split_text_list(raw);
@@ -44,7 +44,7 @@ inline std::string check_value(const std::string& raw) {
     const std::string back =
         d->has_time ? ical::format_datetime(d->year, d->month, d->day, d->hour, d->minute, d->second)
                     : ical::format_date(d->year, d->month, d->day);
-    if (raw.compare(0, back.size(), back) != 0) return "date " + raw + " formats as " + back;
+    if (raw.compare(0, back.size(), back) != 0) return "date " + std::string(raw) + " formats as " + back;
   }
   return "";
 }

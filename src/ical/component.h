@@ -2,7 +2,10 @@
 // The iCalendar content-line tree: components hold properties and child
 // components in file order. A property read from a file keeps its original
 // (unfolded) line and is written back from it untouched, so a save changes
-// only what was edited.
+// only what was edited. Properties read from a file view the file's text,
+// which every component read from it keeps alive; nothing is copied per
+// property, which keeps loading fast and small.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +15,6 @@
 
 namespace ical {
 
-struct LineParts;
-
 class Property {
  public:
   // A property made by the program: value is in its escaped (wire) form.
@@ -21,76 +22,82 @@ class Property {
   // Throws std::invalid_argument when the three could not be written as one
   // content line that reads back the same: a name that is not letters,
   // digits and '-', params that do not parse, a line break, invalid UTF-8.
-  Property(std::string name, std::string params, std::string value);
+  Property(std::string_view name, std::string_view params, std::string_view value);
+  // A copy owns its text, so it may outlive the tree it was taken from.
   Property(const Property& o);
   Property& operator=(const Property& o);
+  // A move keeps viewing the file's text: properties are moved only within
+  // their own component's list, whose component keeps that text alive.
   Property(Property&&) noexcept = default;
   Property& operator=(Property&&) noexcept = default;
+  ~Property();
 
   // A line read from a file (already unfolded). A line that does not parse
   // as name[;params]:value is kept verbatim and never interpreted. Throws
   // std::invalid_argument for a line that cannot stand as one content line
   // (empty, holding CR or LF, starting with a space or tab, invalid UTF-8).
-  static Property from_line(std::string line);
+  static Property from_line(std::string_view line);
 
   // Only the parser (and from_line) can make this key, so only they use the
-  // constructor below, which trusts its input; the parser builds properties
-  // in place in their component's list with it.
+  // constructor below, which trusts its input.
   class ReadKey {
     friend class Parser;
     friend class Property;
     ReadKey() = default;
   };
-  // A line already known to be valid UTF-8 without line breaks; `parts` is
-  // its split, or null when it does not parse (kept verbatim).
-  Property(ReadKey, std::string_view line, const LineParts* parts, int source_line);
+  // `line` is valid UTF-8 without line breaks and stays alive as long as
+  // the property (it lies in the text its component keeps). name_size is 0
+  // for a line that does not parse (kept verbatim); else the value starts
+  // at line[value_start].
+  Property(ReadKey, std::string_view line, std::uint32_t name_size, std::uint32_t value_start,
+           bool lower_case_in_name, int source_line);
 
   // name, params and value are empty for a verbatim line.
-  const std::string& name() const { return name_; }    // upper-cased
-  const std::string& params() const { return params_; }
-  const std::string& value() const { return value_; }  // raw, escaped form
-  bool verbatim() const { return verbatim_; }
+  std::string_view name() const;  // upper-cased
+  std::string_view params() const {
+    return name_size_ != 0 && text_[name_size_] == ';'
+               ? line().substr(name_size_ + 1, value_start_ - name_size_ - 2)
+               : std::string_view();
+  }
+  std::string_view value() const {  // raw, escaped form
+    return name_size_ != 0 ? line().substr(value_start_) : std::string_view();
+  }
+  bool verbatim() const { return name_size_ == 0; }
   // Value of parameter `pname` (case-insensitive) with its quotes removed;
   // a list keeps its commas (a="x","y" gives x,y). nullopt if absent.
   std::optional<std::string> param(std::string_view pname) const;
   // The unfolded line as it will be written (original text when untouched).
-  std::string line() const;
-  // Calls put(std::string_view) with the pieces of line() in order, without
-  // joining them (for the writer).
-  template <class Put>
-  void put_line(Put&& put) const {
-    if (original_) {
-      put(std::string_view(*original_));
-      return;
-    }
-    put(std::string_view(name_));
-    if (!params_.empty()) {
-      put(std::string_view(";"));
-      put(std::string_view(params_));
-    }
-    put(std::string_view(":"));
-    put(std::string_view(value_));
-  }
+  std::string_view line() const { return std::string_view(text_, size_); }
   // 1-based line number in the source file; 0 for made properties.
   int source_line() const { return source_line_; }
   void set_source_line(int n) { source_line_ = n; }
 
-  // Same name, params, value, verbatim flag and written line (source line
-  // numbers are not compared).
-  bool operator==(const Property& o) const;
+  // Same written line (and so the same name, params, value and verbatim
+  // flag); source line numbers are not compared.
+  bool operator==(const Property& o) const { return line() == o.line(); }
 
  private:
   Property() = default;
+  void own(std::string line, std::string upper_name);
+  void set_text(std::string_view line);
 
-  std::string name_;
-  std::string params_;
-  std::string value_;
-  // The line as written when it differs from NAME[;params]:value, that is
-  // for verbatim lines and names not written in upper case; else null (a
-  // pointer, as it is rare and a property should stay small).
-  std::unique_ptr<std::string> original_;
-  int source_line_ = 0;
-  bool verbatim_ = false;
+  // Text a property needs beyond the file's: its whole line when made or
+  // copied, and the upper-cased name when the line writes it otherwise.
+  // Behind a pointer, as most properties need none and should stay small.
+  struct Owned {
+    std::string line;
+    std::string upper_name;
+  };
+
+  // The line, NAME[;params]:value as written: into the file's text or
+  // owned_. A pointer and a 32-bit size rather than a view keep a property
+  // at 32 bytes; a file's lines are far below 4 GB.
+  const char* text_ = "";
+  std::uint32_t size_ = 0;
+  std::uint32_t name_size_ = 0;
+  std::uint32_t value_start_ = 0;
+  std::int32_t source_line_ = 0;
+  std::unique_ptr<Owned> owned_;
 };
 
 class Component;
@@ -124,16 +131,22 @@ class Component {
   // Items in file order, for writing.
   using Item = std::variant<Property, ComponentPtr>;
   const std::vector<Item>& items() const { return items_; }
-  std::vector<Item>& items() { return items_; }
 
   // Original BEGIN/END line text (keeps the writer's case), if read from file.
   std::string begin_line() const;
   std::string end_line() const;
+  // The BEGIN/END text as read; empty when it was the plain BEGIN:NAME.
+  const std::string& begin_original() const { return begin_original_; }
+  const std::string& end_original() const { return end_original_; }
   void set_original_delimiters(std::string begin, std::string end);
 
  private:
+  friend class Parser;
+
   std::string name_;
   std::vector<Item> items_;
+  // The text of the file it was read from, which its properties view.
+  std::shared_ptr<const std::string> source_;
   std::string begin_original_, end_original_;
   int source_line_ = 0;
 };

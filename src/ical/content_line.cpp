@@ -5,6 +5,14 @@
 namespace ical {
 namespace {
 
+// The characters that end an unquoted parameter value, or are wrong in one.
+inline constexpr struct ParamStops {
+  bool table[256] = {};
+  constexpr ParamStops() {
+    for (char c : {'"', ';', ':', ','}) table[static_cast<unsigned char>(c)] = true;
+  }
+} kParamStops;
+
 // Scans one parameter starting at s[i] (just after its ';'). Returns the
 // index of the character that ends it (';' or ':'), or npos when the
 // parameter is malformed or the text ends inside it.
@@ -19,7 +27,7 @@ std::size_t scan_param(std::string_view s, std::size_t i) {
       if (close == std::string_view::npos) return close;
       i = close + 1;
     } else {
-      while (i < s.size() && s[i] != '"' && s[i] != ';' && s[i] != ':' && s[i] != ',') ++i;
+      while (i < s.size() && !kParamStops.table[static_cast<unsigned char>(s[i])]) ++i;
     }
     if (i >= s.size()) return std::string_view::npos;
     if (s[i] == ',') {

@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ical {
 namespace {
@@ -36,8 +39,18 @@ std::size_t first_invalid_utf8(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    // Calendar text is mostly ASCII: pass it 8 bytes at a time, and jump
-    // straight to the first other byte of a word.
+    // Calendar text is mostly ASCII: pass it 16 or 8 bytes at a time, and
+    // jump straight to the first other byte of a block.
+#if defined(__SSE2__)
+    if (i + 16 <= n) {
+      const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+      if (high == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+    } else
+#endif
     if (i + 8 <= n) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
@@ -70,66 +83,57 @@ int line_number_at(std::string_view text, std::size_t offset) {
 
 namespace {
 
-// Finds line ends. Each of the two searches runs again only once its last
-// hit is passed, so LF, CR LF and CR-only files all stay linear.
-class LineEnds {
- public:
-  explicit LineEnds(std::string_view text)
-      : text_(text), lf_(find_from(0, '\n')), cr_(find_from(0, '\r')) {}
-
-  // The end of the physical line starting at `pos`, and where the next one
-  // starts.
-  void find(std::size_t pos, std::size_t& end, std::size_t& next) {
-    if (lf_ < pos) lf_ = find_from(pos, '\n');
-    if (cr_ < pos) cr_ = find_from(pos, '\r');
-    if (lf_ < cr_) {
-      end = lf_;
-      next = end + 1;
-    } else if (cr_ < text_.size()) {
-      end = cr_;
-      next = end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
-    } else {
-      end = next = text_.size();
-    }
+// The first CR or LF at or after p, or end. Lines average some forty
+// bytes, so sixteen are looked at a step where SSE2 is there.
+const char* find_line_break(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (hits != 0) return p + std::countr_zero(static_cast<unsigned>(hits));
+    p += 16;
   }
-
- private:
-  std::size_t find_from(std::size_t from, char c) const {
-    if (from >= text_.size()) return text_.size();  // also keeps a null data() from memchr
-    const void* hit = std::memchr(text_.data() + from, c, text_.size() - from);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
-               : text_.size();
-  }
-
-  std::string_view text_;
-  std::size_t lf_, cr_;  // next LF and CR at or after the last position asked
-};
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
 
 }  // namespace
 
-LogicalLines read_logical_lines(std::string_view text) {
-  LogicalLines out;
-  LineEnds ends(text);
-  std::string* joining = nullptr;  // the folded line being put together
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end, next;
-    ends.find(pos, end, next);
-    const std::string_view line = text.substr(pos, end - pos);
-    pos = next;
-    ++out.physical;
-    if (line.empty()) continue;  // a blank line neither ends nor breaks a folded line
-    if ((line[0] == ' ' || line[0] == '\t') && !out.lines.empty()) {
-      LogicalLine& last = out.lines.back();
-      if (!joining) joining = &out.joined.emplace_back(last.text);
-      joining->append(line.substr(1));
-      last.text = *joining;
-      continue;
-    }
-    joining = nullptr;
-    out.lines.push_back({line, out.physical});
+std::string_view LogicalLineReader::take_physical() {
+  char* start = pos_;
+  char* stop = const_cast<char*>(find_line_break(start, end_));
+  pos_ = stop;
+  if (pos_ < end_ && *pos_++ == '\r' && pos_ < end_ && *pos_ == '\n') ++pos_;
+  ++physical_;
+  return std::string_view(start, static_cast<std::size_t>(stop - start));
+}
+
+bool LogicalLineReader::next(LogicalLine& out) {
+  std::string_view first;
+  while (first.empty()) {  // blank lines are skipped
+    if (pos_ >= end_) return false;
+    first = take_physical();
   }
-  return out;
+  out.number = physical_;
+  char* const start = const_cast<char*>(first.data());
+  char* joined_end = start + first.size();
+  // Continuations, and blank lines among them, belong to this line.
+  while (pos_ < end_) {
+    if (*pos_ == ' ' || *pos_ == '\t') {
+      const std::string_view more = take_physical();
+      std::memmove(joined_end, more.data() + 1, more.size() - 1);
+      joined_end += more.size() - 1;
+    } else if (*pos_ == '\r' || *pos_ == '\n') {
+      take_physical();
+    } else {
+      break;
+    }
+  }
+  out.text = std::string_view(start, static_cast<std::size_t>(joined_end - start));
+  return true;
 }
 
 }  // namespace ical

@@ -1,29 +1,40 @@
 #pragma once
-// Splits a file's text into logical content lines: CR LF, LF and CR end a
+// Walks a file's text as logical content lines: CR LF, LF and CR end a
 // line, a line starting with a space or tab continues the previous one (that
-// one character removed), and empty lines are skipped. The text is not
-// checked here: the parser checks the whole file is UTF-8 first.
+// one character removed), and empty lines are skipped. Folded lines are
+// joined in place: a continuation's text is moved up behind the text it
+// continues, so every logical line is one contiguous run of the buffer and
+// nothing is copied elsewhere. The text is not checked here: the parser
+// checks the whole file is UTF-8 first.
 #include <cstddef>
-#include <deque>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace ical {
 
 struct LogicalLine {
-  std::string_view text;  // into the file's text, or into `joined` when folded
+  std::string_view text;  // into the buffer
   int number;             // 1-based physical line where it starts
 };
 
-struct LogicalLines {
-  std::vector<LogicalLine> lines;
-  std::deque<std::string> joined;  // folded lines put together
-  int physical = 0;                // physical lines in the text
-};
+class LogicalLineReader {
+ public:
+  // The buffer is rewritten as lines are read; lines already returned are
+  // never touched again, so their views stay valid while the buffer lives.
+  LogicalLineReader(char* begin, char* end) : pos_(begin), end_(end) {}
 
-// `text` must outlive the result, which views it.
-LogicalLines read_logical_lines(std::string_view text);
+  // The next logical line; false at the end of the text.
+  bool next(LogicalLine& out);
+  // Physical lines passed so far (all of them once next() gave false).
+  int physical_lines() const { return physical_; }
+
+ private:
+  // Reads the physical line at pos_: its text, and pos_ moved past its end.
+  std::string_view take_physical();
+
+  char* pos_;
+  char* end_;
+  int physical_ = 0;
+};
 
 // Offset of the first byte that is not valid UTF-8, or npos.
 std::size_t first_invalid_utf8(std::string_view s);

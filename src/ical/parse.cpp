@@ -1,6 +1,7 @@
 #include "ical/parse.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,63 +41,43 @@ std::string what_text(int line, const std::string& reason) {
 
 }  // namespace
 
-ParseError::ParseError(int line, std::string reason)
-    : std::runtime_error(what_text(line, reason)), line_(line), reason_(std::move(reason)) {}
+ParseError::ParseError(int line, std::string reason, std::size_t invalid_utf8_at)
+    : std::runtime_error(what_text(line, reason)),
+      line_(line),
+      reason_(std::move(reason)),
+      invalid_utf8_at_(invalid_utf8_at) {}
 
-// Builds the BEGIN/END tree from logical lines. It holds Property's read
-// key, so each line is split once and its property built in place.
+// Builds the BEGIN/END tree from logical lines, splitting each line once.
+// A component's items wait in one stack of pending items until its END, so
+// that its list is allocated once at its final size and no property is
+// ever moved.
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  explicit Parser(std::shared_ptr<std::string> source, std::size_t skip)
+      : source_(std::move(source)),
+        lines_(source_->data() + skip, source_->data() + source_->size()) {}
 
   ComponentPtr run() {
-    read_lines();
-    for (std::size_t i = 0; i < read_.lines.size(); ++i) {
-      const LogicalLine& l = read_.lines[i];
+    LogicalLine l;
+    while (lines_.next(l)) {
       const auto parts = split_content_line(l.text);
       if (parts && is_name(parts->name, "BEGIN"))
-        begin(l, *parts, items_[i]);
+        begin(l, *parts);
       else if (parts && is_name(parts->name, "END"))
-        end(l.text, *parts, l.number);
+        end(l, *parts);
       else
-        property(l.text, parts ? &*parts : nullptr, l.number);
+        property(l, parts ? &*parts : nullptr);
     }
     if (!open_.empty()) {
-      const Component* c = open_.back().component;
-      throw ParseError(read_.physical, "file ends inside " + shown(c->name()) + " begun at line " +
-                                           std::to_string(c->source_line()));
+      const Component* c = open_.back().component.get();
+      throw ParseError(lines_.physical_lines(), "file ends inside " + shown(c->name()) +
+                                                    " begun at line " + std::to_string(c->source_line()));
     }
     if (!root_) throw ParseError(0, "no VCALENDAR");
     return std::move(root_);
   }
 
  private:
-  // Reads every logical line first and counts each component's items, so
-  // that a component's list is allocated once at its final size and no
-  // property is ever moved. The counts only size the lists: a line the
-  // quick look takes for BEGIN or END wrongly costs a reallocation, nothing
-  // else.
-  void read_lines() {
-    read_ = read_logical_lines(text_);
-    items_.assign(read_.lines.size(), 0);
-    std::vector<std::size_t> open;  // indexes of BEGIN lines
-    for (std::size_t i = 0; i < read_.lines.size(); ++i) {
-      const std::string_view text = read_.lines[i].text;
-      if (looks_like(text, "END")) {
-        if (!open.empty()) open.pop_back();
-        continue;
-      }
-      if (!open.empty()) ++items_[open.back()];
-      if (looks_like(text, "BEGIN")) open.push_back(i);
-    }
-  }
-
-  // True when `line` starts with `name` (any case) then ':' or ';'.
-  static bool looks_like(std::string_view line, std::string_view name) {
-    return line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
-           is_name(line.substr(0, name.size()), name);
-  }
-
   // `name` in upper case equals `upper`; most lines fail on the length.
   static bool is_name(std::string_view name, std::string_view upper) {
     return name.size() == upper.size() && iequals(name, upper);
@@ -108,19 +89,28 @@ class Parser {
            line[keyword.size()] == ':' && line.ends_with(name);
   }
 
-  struct Open {
-    Component* component;
-    std::string begin_text;  // empty when it is the plain BEGIN:NAME
+  // A property line, or a child component, waiting for its component's END.
+  struct Pending {
+    std::string_view line;
+    std::uint32_t name_size = 0;  // 0: verbatim
+    std::uint32_t value_start = 0;
+    int number = 0;
+    bool lower_case_in_name = false;
+    ComponentPtr child;  // set for a child component
   };
 
-  void begin(const LogicalLine& l, const LineParts& parts, std::uint32_t items) {
-    const std::string_view line = l.text;
+  struct Open {
+    ComponentPtr component;
+    std::string_view begin_text;  // empty when it is the plain BEGIN:NAME
+    std::size_t first_pending;    // where its items start in pending_
+  };
+
+  void begin(const LogicalLine& l, const LineParts& parts) {
     const int n = l.number;
     if (open_.size() >= kMaxDepth)
       throw ParseError(n, "components nested more than " + std::to_string(kMaxDepth) + " deep");
     auto c = std::make_shared<Component>(std::string(parts.value));
     c->set_source_line(n);
-    c->items().reserve(items);
     if (open_.empty()) {
       if (root_) {
         if (c->name() == "VCALENDAR") throw ParseError(n, "a second VCALENDAR");
@@ -128,56 +118,79 @@ class Parser {
       }
       if (c->name() != "VCALENDAR")
         throw ParseError(n, "component " + shown(c->name()) + " outside VCALENDAR");
-      root_ = c;
-    } else {
-      if (c->name() == "VCALENDAR") throw ParseError(n, "a second VCALENDAR");
-      open_.back().component->items().emplace_back(c);
+    } else if (c->name() == "VCALENDAR") {
+      throw ParseError(n, "a second VCALENDAR");
     }
-    std::string begin_text;
-    if (!is_plain(line, "BEGIN", c->name())) begin_text.assign(line);
-    open_.push_back({c.get(), std::move(begin_text)});
+    const std::string_view begin_text = is_plain(l.text, "BEGIN", c->name()) ? std::string_view() : l.text;
+    open_.push_back({std::move(c), begin_text, pending_.size()});
   }
 
-  void end(std::string_view line, const LineParts& parts, int n) {
+  void end(const LogicalLine& l, const LineParts& parts) {
+    const int n = l.number;
     if (open_.empty()) {
       if (root_) throw ParseError(n, "text after END:VCALENDAR");
       throw ParseError(n, "END:" + shown(parts.value) + " without BEGIN");
     }
     Open& o = open_.back();
-    Component* c = o.component;
-    if (!iequals(parts.value, c->name()))
-      throw ParseError(n, "END:" + shown(parts.value) + " does not match BEGIN:" +
-                              shown(c->name()) + " of line " +
-                              std::to_string(c->source_line()));
-    std::string end_text;
-    if (!is_plain(line, "END", c->name())) end_text.assign(line);
-    c->set_original_delimiters(std::move(o.begin_text), std::move(end_text));
-    open_.pop_back();
-  }
-
-  void property(std::string_view line, const LineParts* parts, int n) {
-    if (open_.empty()) {
-      if (root_) throw ParseError(n, "text after END:VCALENDAR");
-      throw ParseError(n, "text before BEGIN:VCALENDAR");
+    Component& c = *o.component;
+    if (!iequals(parts.value, c.name()))
+      throw ParseError(n, "END:" + shown(parts.value) + " does not match BEGIN:" + shown(c.name()) +
+                              " of line " + std::to_string(c.source_line()));
+    c.set_original_delimiters(std::string(o.begin_text),
+                              is_plain(l.text, "END", c.name()) ? std::string() : std::string(l.text));
+    c.source_ = source_;
+    c.items_.reserve(pending_.size() - o.first_pending);
+    for (std::size_t i = o.first_pending; i < pending_.size(); ++i) {
+      Pending& p = pending_[i];
+      if (p.child)
+        c.items_.emplace_back(std::move(p.child));
+      else
+        c.items_.emplace_back(std::in_place_type<Property>, Property::ReadKey(), p.line, p.name_size,
+                              p.value_start, p.lower_case_in_name, p.number);
     }
-    open_.back().component->items().emplace_back(std::in_place_type<Property>, Property::ReadKey(),
-                                                 line, parts, n);
+    pending_.resize(o.first_pending);
+    ComponentPtr done = std::move(o.component);
+    open_.pop_back();
+    if (open_.empty())
+      root_ = std::move(done);
+    else
+      pending_.push_back({.child = std::move(done)});
   }
 
-  std::string_view text_;
-  LogicalLines read_;
-  std::vector<std::uint32_t> items_;  // per BEGIN line: the items of its component
+  void property(const LogicalLine& l, const LineParts* parts) {
+    if (open_.empty()) {
+      if (root_) throw ParseError(l.number, "text after END:VCALENDAR");
+      throw ParseError(l.number, "text before BEGIN:VCALENDAR");
+    }
+    Pending& p = pending_.emplace_back();
+    p.line = l.text;
+    p.number = l.number;
+    if (parts) {
+      p.name_size = static_cast<std::uint32_t>(parts->name.size());
+      p.value_start = static_cast<std::uint32_t>(parts->value.data() - l.text.data());
+      p.lower_case_in_name = parts->lower_case_in_name;
+    }
+  }
+
+  std::shared_ptr<std::string> source_;
+  LogicalLineReader lines_;
   ComponentPtr root_;
   std::vector<Open> open_;  // innermost last
+  std::vector<Pending> pending_;
 };
 
-ComponentPtr parse_calendar(std::string_view text) {
-  if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+ComponentPtr parse_calendar(std::string&& text) {
+  std::size_t skip = text.starts_with(kBom) ? kBom.size() : 0;
+  const std::string_view body = std::string_view(text).substr(skip);
   // The whole file is decoded before it is read as lines, so a character
   // split by a fold is invalid too.
-  if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos)
-    throw ParseError(line_number_at(text, bad), "invalid UTF-8");
-  return Parser(text).run();
+  if (const std::size_t bad = first_invalid_utf8(body); bad != std::string_view::npos)
+    throw ParseError(line_number_at(body, bad), "invalid UTF-8", skip + bad);
+  // Made shared before it is read, as moving a short string would move its
+  // characters away from the views into it.
+  return Parser(std::make_shared<std::string>(std::move(text)), skip).run();
 }
+
+ComponentPtr parse_calendar(std::string_view text) { return parse_calendar(std::string(text)); }
 
 }  // namespace ical

@@ -1,5 +1,6 @@
 #pragma once
 // Parsing one calendar file's text into one VCALENDAR tree.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,13 +13,17 @@ namespace ical {
 // plain reason. what() reads "line N: reason".
 class ParseError : public std::runtime_error {
  public:
-  ParseError(int line, std::string reason);
+  ParseError(int line, std::string reason, std::size_t invalid_utf8_at = std::string::npos);
   int line() const { return line_; }
   const std::string& reason() const { return reason_; }
+  // For "invalid UTF-8": the offset of the first bad byte in the text
+  // given (a leading BOM counted); npos for every other reason.
+  std::size_t invalid_utf8_at() const { return invalid_utf8_at_; }
 
  private:
   int line_;
   std::string reason_;
+  std::size_t invalid_utf8_at_;
 };
 
 // Strict UTF-8 (a leading BOM skipped), CR LF / LF / CR line ends, folded
@@ -30,6 +35,10 @@ class ParseError : public std::runtime_error {
 // "text after END:VCALENDAR", "END:X without BEGIN", "END:X does not match
 // BEGIN:Y of line N", "file ends inside X begun at line N", "components
 // nested more than 100 deep".
+// The tree keeps `text` (its folds joined in place) and its properties view
+// it, so a caller done with the text moves it in; the other forms copy.
+ComponentPtr parse_calendar(std::string&& text);
 ComponentPtr parse_calendar(std::string_view text);
+inline ComponentPtr parse_calendar(const char* text) { return parse_calendar(std::string_view(text)); }
 
 }  // namespace ical

@@ -1,5 +1,7 @@
 #include "ical/write.h"
 
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <variant>
 
@@ -65,39 +67,71 @@ constexpr std::string_view kSep = "\r\n ";
 constexpr std::string_view kEnd = "\r\n";
 
 void write_line(std::string& out, std::string_view line) {
-  Folder f(out, kSep, 1);
-  f.put(line);
+  if (line.size() <= kMaxOctets) {  // most lines need no folding
+    const std::size_t at = out.size();
+    out.resize(at + line.size() + kEnd.size());
+    std::memcpy(out.data() + at, line.data(), line.size());
+    std::memcpy(out.data() + at + line.size(), kEnd.data(), kEnd.size());
+    return;
+  } else {
+    Folder f(out, kSep, 1);
+    f.put(line);
+  }
   out.append(kEnd);
 }
 
-void write_property(std::string& out, const Property& p) {
-  Folder f(out, kSep, 1);
-  p.put_line([&f](std::string_view piece) { f.put(piece); });
-  out.append(kEnd);
-}
+// Appends the text of `c` to `out`, handing `out` to `emit` and emptying it
+// whenever it holds `chunk` bytes or more.
+class ChunkWriter {
+ public:
+  ChunkWriter(std::string& out, std::size_t chunk, const std::function<void(std::string_view)>* emit)
+      : out_(out), chunk_(chunk), emit_(emit) {}
+
+  void component(const Component& c) {
+    delimiter(c, "BEGIN:", c.begin_original());
+    for (const auto& item : c.items()) {
+      if (const auto* p = std::get_if<Property>(&item))
+        write_line(out_, p->line());
+      else
+        component(*std::get<ComponentPtr>(item));
+      if (emit_ && out_.size() >= chunk_) flush();
+    }
+    delimiter(c, "END:", c.end_original());
+  }
+
+  // A BEGIN or END line: as read when it was written otherwise, else the
+  // plain form, put together without a temporary string.
+  void delimiter(const Component& c, std::string_view keyword, const std::string& original) {
+    if (!original.empty() || keyword.size() + c.name().size() > kMaxOctets) {
+      write_line(out_, original.empty() ? std::string(keyword) + c.name() : original);
+      return;
+    }
+    out_.append(keyword);
+    out_.append(c.name());
+    out_.append(kEnd);
+  }
+
+  void flush() {
+    if (!emit_ || out_.empty()) return;
+    (*emit_)(out_);
+    out_.clear();
+  }
+
+ private:
+  std::string& out_;
+  std::size_t chunk_;
+  const std::function<void(std::string_view)>* emit_;
+};
 
 std::size_t estimate(const Component& c) {
   std::size_t n = 2 * (c.name().size() + 10);
   for (const auto& item : c.items()) {
-    if (const auto* p = std::get_if<Property>(&item)) {
-      p->put_line([&n](std::string_view piece) { n += piece.size(); });
-      n += 2;
-    } else {
+    if (const auto* p = std::get_if<Property>(&item))
+      n += p->line().size() + 2;
+    else
       n += estimate(*std::get<ComponentPtr>(item));
-    }
   }
   return n;
-}
-
-void write_component(std::string& out, const Component& c) {
-  write_line(out, c.begin_line());
-  for (const auto& item : c.items()) {
-    if (const auto* p = std::get_if<Property>(&item))
-      write_property(out, *p);
-    else
-      write_component(out, *std::get<ComponentPtr>(item));
-  }
-  write_line(out, c.end_line());
 }
 
 }  // namespace
@@ -106,8 +140,19 @@ std::string serialize(const Component& c) {
   std::string out;
   const std::size_t n = estimate(c);
   out.reserve(n + n / 32 + 64);  // about 3 octets of folding per 75
-  write_component(out, c);
+  ChunkWriter(out, 0, nullptr).component(c);
   return out;
+}
+
+void serialize_in_chunks(const Component& c, const std::function<void(std::string_view)>& emit,
+                         std::size_t chunk) {
+  std::string out;
+  // Room for a full chunk and the longest usual line after it, so the one
+  // buffer is reused from the first chunk to the last.
+  out.reserve(chunk + chunk / 4);
+  ChunkWriter writer(out, chunk, &emit);
+  writer.component(c);
+  writer.flush();
 }
 
 std::string fold_line(std::string_view line, std::string_view sep) {

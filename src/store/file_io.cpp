@@ -193,7 +193,7 @@ void write_through_temp(const std::string& target, mode_t mode, Fill fill) {
 
 }  // namespace
 
-void replace_file(const std::string& path, std::string_view bytes) {
+void replace_file(const std::string& path, const ByteProducer& produce) {
   mode_t mode = 0666;  // for a new file, narrowed by the umask
   bool keep_mode = false;
   struct stat st;
@@ -202,13 +202,17 @@ void replace_file(const std::string& path, std::string_view bytes) {
     keep_mode = true;
   }
   write_through_temp(path, mode, [&](int fd, const std::string& temp) {
-    write_all(fd, bytes, temp, path);
+    produce([&](std::string_view bytes) { write_all(fd, bytes, temp, path); });
     sync_file(fd, temp, path);
     if (keep_mode) {
       check_fault(FileOp::SetAttributes, temp, path);
       if (::fchmod(fd, mode) != 0) throw os_error(errno, path);
     }
   });
+}
+
+void replace_file(const std::string& path, std::string_view bytes) {
+  replace_file(path, [bytes](const ByteSink& write) { write(bytes); });
 }
 
 void copy_file(const std::string& from, const std::string& to) {

@@ -54,6 +54,12 @@ std::string read_file(const std::string& path);
 // renamed over it. On failure the temporary file is removed and `path` is
 // untouched.
 void replace_file(const std::string& path, std::string_view bytes);
+// The same with bytes made piece by piece: `produce` hands each piece to the
+// sink it is given, in order. An exception from `produce` fails the replace
+// like a failed write.
+using ByteSink = std::function<void(std::string_view)>;
+using ByteProducer = std::function<void(const ByteSink&)>;
+void replace_file(const std::string& path, const ByteProducer& produce);
 
 // Copies `from` to `to` with its permission bits and access and modification
 // times, replacing a file already there, and flushes it to the disk. Like

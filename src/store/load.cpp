@@ -32,16 +32,6 @@ bool ends_with_ics(std::string_view name) {
   return true;
 }
 
-int line_of_offset(std::string_view text, std::size_t offset) {
-  int line = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    // CR LF and lone CR both end a line.
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-      ++line;
-  }
-  return line;
-}
-
 // A short quoted name for an event in messages, cut on a character boundary.
 std::string quoted(std::string_view text) {
   constexpr std::size_t kMax = 80;
@@ -130,7 +120,7 @@ class EventLoader {
     auto date_of = [&](const ical::Property* prop) {
       auto v = ical::parse_date_or_datetime(prop->value());
       if (!v)
-        throw StoreError("ValueError", where(prop->source_line()) + " has " + prop->name() + " " +
+        throw StoreError("ValueError", where(prop->source_line()) + " has " + std::string(prop->name()) + " " +
                                            quoted(prop->value()) + ", which is no date");
       return Edate::from_datetime(*v);
     };
@@ -160,14 +150,15 @@ class EventLoader {
 
 namespace {
 
-ical::ComponentPtr parse_checked(const std::string& path, std::string_view text) {
+ical::ComponentPtr parse_checked(const std::string& path, std::string text) {
   try {
-    return ical::parse_calendar(text);  // strict UTF-8 included
+    return ical::parse_calendar(std::move(text));  // strict UTF-8 included
   } catch (const ical::ParseError& e) {
-    // Bad encoding gets its own kind; it is looked for only on failure.
-    if (std::size_t bad = utf8_first_invalid(text); bad != std::string::npos)
-      throw StoreError("UnicodeDecodeError", path + ", line " + std::to_string(line_of_offset(text, bad)) +
-                                                 ": invalid UTF-8 at byte " + std::to_string(bad));
+    // Bad encoding gets its own kind.
+    if (e.invalid_utf8_at() != std::string::npos)
+      throw StoreError("UnicodeDecodeError", path + ", line " + std::to_string(e.line()) +
+                                                 ": invalid UTF-8 at byte " +
+                                                 std::to_string(e.invalid_utf8_at()));
     throw StoreError("ParseError",
                      path + (e.line() > 0 ? ", line " + std::to_string(e.line()) : std::string()) +
                          ": " + e.reason());
@@ -186,18 +177,14 @@ void add_calendar(const std::string& path, const std::string& key, const ical::C
 
 void load_calendar_file(const std::string& path, const std::string& key) {
   trace("loading", path, "...");
-  ical::ComponentPtr calendar;
-  {
-    const std::string text = read_file(path);
-    calendar = parse_checked(path, text);
-  }  // the text is freed before the records are made, to lower the peak
-  add_calendar(path, key, calendar);
+  // The tree keeps the file's text and views it.
+  add_calendar(path, key, parse_checked(path, read_file(path)));
 }
 
 }  // namespace
 
 void load_calendar_text(const std::string& path, const std::string& key, std::string_view text) {
-  add_calendar(path, key, parse_checked(path, text));
+  add_calendar(path, key, parse_checked(path, std::string(text)));
 }
 
 std::vector<std::string> list_calendar_files(const std::string& folder) {

@@ -193,7 +193,9 @@ void generate_ics_files() {
       const std::string path = join_path(folder, name);
       if (!calendar->has_child("VEVENT")) add_sole_event(calendar, name);
       trace("writing", path, "...");
-      replace_file(path, ical::serialize(*calendar));
+      // Written in pieces: a large calendar is never held whole a second time.
+      const ical::Component& tree = *calendar;
+      replace_file(path, [&tree](const ByteSink& write) { ical::serialize_in_chunks(tree, write); });
       *dirty = false;
     } catch (const std::exception& e) {
       const ErrorDetails d = error_details(e);

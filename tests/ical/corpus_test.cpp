@@ -168,7 +168,7 @@ std::string compare_kept(const Component& a, const Component& b) {
   for (std::size_t i = 0; i < x.size(); ++i) {
     if (x[i]->index() != y[i]->index()) return "order in " + a.name() + " changed";
     if (const auto* p = std::get_if<Property>(x[i])) {
-      if (!(*p == std::get<Property>(*y[i]))) return "property changed: " + p->line();
+      if (!(*p == std::get<Property>(*y[i]))) return "property changed: " + std::string(p->line());
     } else if (auto d = compare_kept(*std::get<ComponentPtr>(*x[i]), *std::get<ComponentPtr>(*y[i]));
                !d.empty()) {
       return d;

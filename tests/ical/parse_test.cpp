@@ -276,3 +276,47 @@ TEST(ParseCalendar, AcceptsValidUtf8AtEveryOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Properties view the text the tree keeps; these are the ways a part of a
+// tree can outlive the rest (the sanitizer build catches a dangling view).
+TEST(ParseCalendar, PartsOfATreeOutliveTheRestAndTheCallersText) {
+  ComponentPtr event;
+  Property copied("X", "", "");
+  {
+    std::string text =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nsummary;x=\"a:b\":Folded\r\n  text\r\nUID:1\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const ComponentPtr cal = ical::parse_calendar(std::move(text));
+    event = cal->children("VEVENT").at(0);
+    copied = *event->find("SUMMARY");
+  }  // the root, and the string given to the parser, are gone
+  const Property& summary = *event->find("SUMMARY");
+  EXPECT_EQ(summary.name(), "SUMMARY");
+  EXPECT_EQ(summary.params(), "x=\"a:b\"");
+  EXPECT_EQ(summary.value(), "Folded text");
+  EXPECT_EQ(summary.line(), "summary;x=\"a:b\":Folded text");
+  EXPECT_EQ(copied, summary);
+  EXPECT_EQ(copied.name(), "SUMMARY") << "a copy keeps the upper-cased name";
+  event.reset();
+  EXPECT_EQ(copied.value(), "Folded text") << "a copy owns its text";
+  EXPECT_EQ(copied.param("X"), "a:b");
+}
+
+TEST(ParseCalendar, EditsBesideReadPropertiesKeepBothReadable) {
+  auto cal = ical::parse_calendar(std::string(
+      "BEGIN:VCALENDAR\nBEGIN:VEVENT\nA:1\nB:2\nBEGIN:VALARM\nC:3\nEND:VALARM\nEND:VEVENT\nEND:VCALENDAR\n"));
+  const ComponentPtr event = cal->children("VEVENT").at(0);
+  Component& ev = *event;
+  // Adding and removing shift the read properties within their list.
+  for (int i = 0; i < 20; ++i) ev.add(Property("N" + std::to_string(i), "", std::to_string(i)));
+  ev.remove_all("A");
+  cal.reset();
+  ASSERT_NE(ev.find("B"), nullptr);
+  EXPECT_EQ(ev.find("B")->value(), "2");
+  EXPECT_EQ(ev.find("N19")->value(), "19");
+  EXPECT_EQ(ev.children("VALARM").at(0)->find("C")->line(), "C:3");
+}
+
+}  // namespace

@@ -206,3 +206,33 @@ TEST(ComponentEdit, SameTreeSeesEveryDifference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saving hands the text over in pieces; whatever the piece size, the pieces
+// join to exactly what serialize gives, and each ends at a line end.
+TEST(SerializeInChunks, PiecesJoinToTheWholeText) {
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  for (int i = 0; i < 200; ++i)
+    text += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) + "\r\nDESCRIPTION:" + repeat("été ", 40) +
+            "\r\nEND:VEVENT\r\n";
+  text += "END:VCALENDAR\r\n";
+  const auto cal = ical::parse_calendar(text);
+  const std::string whole = ical::serialize(*cal);
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{1} << 20}) {
+    std::string joined;
+    std::size_t pieces = 0;
+    ical::serialize_in_chunks(
+        *cal,
+        [&](std::string_view piece) {
+          ++pieces;
+          EXPECT_TRUE(piece.ends_with("\r\n")) << chunk;
+          joined += piece;
+        },
+        chunk);
+    EXPECT_EQ(joined, whole) << chunk;
+    if (chunk <= 4096) EXPECT_GT(pieces, 1u) << chunk;
+  }
+}
+
+}  // namespace

@@ -18,13 +18,13 @@ namespace {
 
 std::string raw(const ical::Component& c, const char* name) {
   const ical::Property* p = c.find(name);
-  return p ? p->value() : "<absent>";
+  return p ? std::string(p->value()) : "<absent>";
 }
 
 std::vector<std::string> property_names(const ical::Component& c) {
   std::vector<std::string> out;
   for (const auto& item : c.items())
-    if (auto* p = std::get_if<ical::Property>(&item)) out.push_back(p->name());
+    if (auto* p = std::get_if<ical::Property>(&item)) out.emplace_back(p->name());
   return out;
 }
 

@@ -90,3 +90,43 @@ TEST(ErrorKinds, FollowErrnoAndExceptionTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rewrite made piece by piece that fails half-way (a piece that cannot be
+// made, or a disk that fills after the first piece) leaves the old file.
+TEST_F(FileIoTest, RewriteInPiecesThatFailsHalfWayKeepsTheOldFile) {
+  fs::path p = calendars / "a.ics";
+  spit(p, "old content");
+  const auto two_pieces = [](const ByteSink& write) {
+    write("first piece\r\n");
+    write("second piece\r\n");
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> rewrite;
+  };
+  const Case cases[] = {
+      {"producer throws", [&] {
+         replace_file(p.string(), [](const ByteSink& write) {
+           write("first piece\r\n");
+           throw std::runtime_error("cannot make the rest");
+         });
+       }},
+      {"second write fails", [&] {
+         set_file_fault_hook(make_fault_hook({{FileOp::Write, 2, ENOSPC}}));
+         replace_file(p.string(), two_pieces);
+       }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_ANY_THROW(c.rewrite()) << c.what;
+    set_file_fault_hook(nullptr);
+    EXPECT_EQ(slurp(p), "old content") << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(calendars), fs::directory_iterator()), 1)
+        << c.what << ": no temporary file left";
+  }
+  replace_file(p.string(), two_pieces);
+  EXPECT_EQ(slurp(p), "first piece\r\nsecond piece\r\n");
+}
+
+}  // namespace
