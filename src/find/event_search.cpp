@@ -80,7 +80,7 @@ bool EventSearcher::record_matches(const EventDataPtr& record, int first, int la
       // hit found this way is a hit of the full lower-casing.
       bool ascii = false;
       if (find_ascii_nocase(field, needle, &ascii) != std::string_view::npos) return true;
-      other[index] = !ascii;
+      other[index] = !ascii && may_lower_to_ascii(field);
     } else {
       // Pure ASCII text lowers to pure ASCII and cannot hold the needle.
       other[index] = !ascii_only(field);
@@ -88,7 +88,8 @@ bool EventSearcher::record_matches(const EventDataPtr& record, int first, int la
     any_other = any_other || other[index];
   }
   if (!any_other) return false;
-  // Other letters may lower to the needle's (the Kelvin sign to "k").
+  // Other letters may lower to the needle's (the Kelvin sign to "k"); an
+  // ASCII needle needs the lowered text only for the two that do.
   RecordCache& entry = entry_for(record);
   for (int index = first; index <= last; ++index)
     if (other[index] &&

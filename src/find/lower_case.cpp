@@ -216,4 +216,9 @@ std::size_t find_ascii_nocase(std::string_view hay, std::string_view needle, boo
   return std::string_view::npos;
 }
 
+bool may_lower_to_ascii(std::string_view text) {
+  return text.find("\xC4\xB0") != std::string_view::npos ||  // U+0130
+         text.find("\xE2\x84\xAA") != std::string_view::npos;  // U+212A
+}
+
 }  // namespace mobrin

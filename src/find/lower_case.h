@@ -23,4 +23,11 @@ std::string unicode_lower(std::string_view utf8);
 std::size_t find_ascii_nocase(std::string_view haystack, std::string_view needle,
                               bool* haystack_ascii = nullptr);
 
+// False when no character of `text` lowers to text holding an ASCII byte:
+// then an ASCII needle is in the lowered text exactly where
+// find_ascii_nocase finds it in `text`, and the lowered text is not needed.
+// Only U+0130 (to "i" and a combining dot) and U+212A (the Kelvin sign, to
+// "k") do so; a test checks that against the case mapper for every code point.
+bool may_lower_to_ascii(std::string_view text);
+
 }  // namespace mobrin

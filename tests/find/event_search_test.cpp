@@ -62,6 +62,32 @@ TEST(LowerText, FullUnicodeMapping) {
   for (const Case& c : cases) EXPECT_EQ(unicode_lower(c.in), c.out) << c.in;
 }
 
+// The search skips the lowered text of a field for an ASCII needle unless
+// the field holds a character that lowers to ASCII; the case mapper must
+// agree on which characters those are, for every code point.
+TEST(LowerText, OnlyTheListedCharactersLowerToAscii) {
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string utf8;
+    if (c < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      utf8 = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+              static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    const std::string lowered = unicode_lower(utf8);
+    const bool lowers_to_ascii = std::any_of(lowered.begin(), lowered.end(),
+                                             [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    if (lowers_to_ascii != may_lower_to_ascii(utf8)) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+      return;
+    }
+  }
+}
+
 TEST(FindAsciiNocase, AgreesWithLowerThenFind) {
   // Long texts exercise the sixteen-at-a-time scan and its tail.
   const std::string filler = "The quick brown Fox jumps over the lazy dog, AGAIN and again. ";
@@ -89,6 +115,7 @@ TEST(EventSearch, IgnoresCaseWithUnicodeLowerCasing) {
   t.add({3, 3, 2025}, "a.ics", "ΟΔΟΣ ΑΘΗΝΩΝ");
   t.add({3, 4, 2025}, "a.ics", "Meeting with Bob");
   t.add({3, 5, 2025}, "a.ics", "\xE2\x84\xAA" "elvin scale");
+  t.add({3, 6, 2025}, "a.ics", "ÇİĞ");  // İ lowers to i and a combining dot
   EventSearcher s;
   struct Case {
     const char* text;
@@ -106,6 +133,8 @@ TEST(EventSearch, IgnoresCaseWithUnicodeLowerCasing) {
       {"MEETING", {"Meeting with Bob"}},
       {"mEeTiNg WITH", {"Meeting with Bob"}},
       {"kelvin", {"\xE2\x84\xAA" "elvin scale"}},
+      {"i", {"Meeting with Bob", "\xE2\x84\xAA" "elvin scale", "ÇİĞ"}},
+      {"çi", {"ÇİĞ"}},
       {"ecole", {}},
   };
   for (const Case& c : cases)
@@ -227,7 +256,8 @@ TEST(EventSearch, KeptTextsOfDeadRecordsAreDropped) {
   TableBuilder t;
   EventSearcher s;
   for (int i = 0; i < 200; ++i) t.add({1, 1 + i % 28, 2025}, "a.ics", "Élan " + std::to_string(i));
-  EXPECT_EQ(s.search(t.table, "zzz", FindMode::Summary).size(), 0u);
+  // A non-ASCII needle lowers every non-ASCII field (an ASCII one need not).
+  EXPECT_EQ(s.search(t.table, "zzé", FindMode::Summary).size(), 0u);
   EXPECT_EQ(s.cached_records(), 200u);
   t.table.clear();  // every record dies with the table
   t.add({1, 1, 2025}, "a.ics", "Élan");
