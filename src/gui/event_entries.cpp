@@ -1,12 +1,15 @@
 // Event entries in the day cells: the fill of a viewed month, single
 // additions, colours and the entries' click and key bindings.
 //
-// A page turn rebuilds every entry, so the per-entry work is kept to a few
-// Tcl calls: one `entry` call with all options, one insert, one bindtags
-// (the bindings live once on a per-window tag), one pack and one destroy
-// call for the whole fill. Settings are read once per fill; a missing one is
-// read again for each entry so that its warning line still comes once per
-// entry.
+// A page turn fills the cells again with entries that already stand there
+// wherever it can: Tk makes an X input context for every new entry, which
+// made a fresh set of entries cost three times what refilling them costs.
+// A kept entry gets one configure, one delete and one insert; a new one one
+// `entry` call with all options, one insert and one bindtags (the bindings
+// live once on a per-window tag); a fill packs its new entries with one
+// call and destroys those left over with one call. Settings are read once
+// per fill; a missing one is read again for each entry so that its warning
+// line still comes once per entry.
 #include <tcl.h>
 
 #include <algorithm>
@@ -23,6 +26,11 @@
 
 namespace mobrin {
 namespace {
+
+// The number of entry `path`, named <dayframe>.e<number>.
+unsigned number_of(const std::string& path) {
+  return static_cast<unsigned>(std::stoul(path.substr(path.rfind(".e") + 2)));
+}
 
 enum EntryAction { EDIT = 0, RETURN_KEY = 1, CUTCOPY = 2 };
 
@@ -72,7 +80,8 @@ struct MonthWindow::EntryStyle {
   tk::Obj font = tk::value_obj(daysfont.cached());
   // Colour pairs for which the one-call creation was refused by Tk.
   std::unordered_map<std::string, bool> refused;
-  std::vector<std::string> to_pack;  // a fill packs all its entries in one call
+  std::vector<std::string> to_pack;     // a fill packs its new entries in one call
+  std::vector<std::string> to_destroy;  // and destroys those left over in one
 
   Value pick(const EventData& record) {
     // Missing settings warn once per entry, as a plain read would.
@@ -84,9 +93,15 @@ struct MonthWindow::EntryStyle {
 };
 
 void MonthWindow::fill_events() {
-  destroy_all_entries();
   EntryStyle style;
   bind_entry_tag(text_of(style.clickmode.cached()));
+  // Read-only touch entries would refuse the new text: those are made anew.
+  const bool keep_entries = !(RunningOnAndroid && text_of(style.clickmode.cached()) == "touch");
+  std::unordered_map<std::string, CellEntries> former = std::move(cells_);
+  cells_.clear();
+  entries_.clear();
+  eventwidgets_.clear();
+  std::vector<std::string> kept;  // entries filled again, to check the focus
   std::vector<EventDataPtr> records;
   for (int i = 0; i < GRID_CELLS && i < static_cast<int>(daywidgets.size()); ++i) {
     const int day = viewdate.index_to_day(i);
@@ -101,8 +116,36 @@ void MonthWindow::fill_events() {
                        if (a->calendar != b->calendar) return a->calendar < b->calendar;
                        return a->orderby < b->orderby;
                      });
-    for (const auto& record : records) make_entry(daywidgets[i].frame, edate, record, style);
+    const std::string& frame = daywidgets[i].frame;
+    std::vector<std::string> pool;
+    if (auto was = former.find(frame); was != former.end()) {
+      if (keep_entries) pool = std::move(was->second.paths);
+      else style.to_destroy.insert(style.to_destroy.end(), was->second.paths.begin(), was->second.paths.end());
+      former.erase(was);
+    }
+    CellEntries& cell = cells_[frame];
+    std::size_t used = 0;
+    for (const auto& record : records) {
+      if (used < pool.size()) {
+        if (refill_entry(pool[used], edate, record, style)) {
+          kept.push_back(pool[used]);
+          cell.paths.push_back(pool[used]);
+          cell.last_number = number_of(pool[used++]);
+          continue;
+        }
+        // Refused: this cell's remaining entries are made anew, so that
+        // the new ones stack below the kept ones in order.
+        destroy_entries({pool.begin() + static_cast<std::ptrdiff_t>(used), pool.end()});
+        pool.resize(used);
+      }
+      make_entry(frame, edate, record, style);
+    }
+    style.to_destroy.insert(style.to_destroy.end(), pool.begin() + static_cast<std::ptrdiff_t>(used),
+                            pool.end());
   }
+  for (auto& [frame, cell] : former)
+    style.to_destroy.insert(style.to_destroy.end(), cell.paths.begin(), cell.paths.end());
+  destroy_entries(style.to_destroy);
   if (!style.to_pack.empty()) {
     tk::Words words{"pack"};
     words.reserve(style.to_pack.size() + 5);
@@ -110,6 +153,46 @@ void MonthWindow::fill_events() {
     for (const char* w : {"-side", "top", "-fill", "x"}) words.emplace_back(w);
     tk::Interp::current().call(words);
   }
+  // A fresh entry never has the focus; a kept one that had it gives it up,
+  // so typing does not go on in an entry that now shows another event.
+  if (!kept.empty()) {
+    const std::string focus = tk::Interp::current().call({"focus"});
+    if (std::find(kept.begin(), kept.end(), focus) != kept.end())
+      tk::Interp::current().try_call({"focus", root});
+  }
+}
+
+bool MonthWindow::refill_entry(const std::string& path, const Edate& edate,
+                               const EventDataPtr& icsdata, EntryStyle& style) {
+  tk::Interp& in = tk::Interp::current();
+  const Value& font = style.daysfont.read();
+  const SplitColor colors = split_event_color(style.pick(*icsdata));
+  // Only what the one-call creation would set in full is set again here;
+  // anything else is left to a fresh entry and its option-by-option path.
+  const std::string combo = repr(colors.bg) + '\x1f' + repr(colors.fg);
+  if (font.is_empty() || colors.bg.is_empty() || colors.fg.is_empty() || style.refused.count(combo))
+    return false;
+  const tk::Obj fg = tk::value_obj(colors.fg);
+  if (!in.try_call({path, "configure", "-font", style.font, "-background", tk::value_word(colors.bg),
+                    "-foreground", fg, "-insertbackground", fg})) {
+    style.refused[combo] = true;
+    return false;
+  }
+  // Deleting all the text also clears the selection and scrolls back to the
+  // start; the insert then leaves the cursor at the end, as in a new entry.
+  in.call({path, "delete", 0, "end"});
+  in.call({path, "insert", 0, fixTkBMP(icsdata->summary)});
+  eventwidgets_[icsdata.get()] = path;
+  entries_[path] = EntryInfo{edate, icsdata};
+  return true;
+}
+
+void MonthWindow::destroy_entries(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  tk::Words words{"destroy"};
+  words.reserve(paths.size() + 1);
+  for (const auto& path : paths) words.emplace_back(path);
+  tk::Interp::current().call(words);
 }
 
 std::string MonthWindow::add_event_entry(const std::string& dayframe, const Edate& edate,
@@ -134,7 +217,9 @@ std::string MonthWindow::make_entry(const std::string& dayframe, const Edate& ed
   // Named by its place in the cell, not by a count over the whole run: Tk
   // keeps every window name it has seen for good, so names that never repeat
   // would grow memory with every page turn.
-  const std::string path = dayframe + ".e" + std::to_string(++entries_in_cell_[dayframe]);
+  CellEntries& cell = cells_[dayframe];
+  const std::string path = dayframe + ".e" + std::to_string(++cell.last_number);
+  cell.paths.push_back(path);
   const Value& font = style.daysfont.read();
   const SplitColor colors = split_event_color(style.pick(*icsdata));
   const std::string clickmode = text_of(style.clickmode.read());
@@ -251,15 +336,13 @@ void MonthWindow::on_entry_event(const std::string& path, int action, int rootx,
 }
 
 void MonthWindow::destroy_all_entries() {
-  if (!entries_.empty()) {
-    tk::Words words{"destroy"};
-    words.reserve(entries_.size() + 1);
-    for (const auto& item : entries_) words.emplace_back(item.first);
-    tk::Interp::current().call(words);
-  }
+  std::vector<std::string> paths;
+  paths.reserve(entries_.size());
+  for (const auto& [frame, cell] : cells_) paths.insert(paths.end(), cell.paths.begin(), cell.paths.end());
+  destroy_entries(paths);
   entries_.clear();
   eventwidgets_.clear();
-  entries_in_cell_.clear();
+  cells_.clear();
 }
 
 std::string MonthWindow::entry_for(const EventData& record) const {
@@ -273,7 +356,17 @@ void MonthWindow::remove_entry(const EventData& record) {
   const std::string path = found->second;
   eventwidgets_.erase(found);
   entries_.erase(path);
+  forget_in_cell(path);
   tk::Interp::current().try_call({"destroy", path});
+}
+
+void MonthWindow::forget_in_cell(const std::string& path) {
+  const auto cell = cells_.find(path.substr(0, path.rfind('.')));
+  if (cell == cells_.end()) return;
+  std::erase(cell->second.paths, path);
+  // The next entry of the cell takes the number after its last one, so
+  // names stay few however often entries come and go.
+  cell->second.last_number = cell->second.paths.empty() ? 0 : number_of(cell->second.paths.back());
 }
 
 const EventDataPtr* MonthWindow::record_for_entry(const std::string& path, Edate* edate) const {

@@ -168,7 +168,13 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
                               const EventDataPtr& icsdata);
   std::string make_entry(const std::string& dayframe, const Edate& edate,
                          const EventDataPtr& icsdata, EntryStyle& style);
+  // Puts another event into an entry kept from the former fill; false when
+  // its colours or font need a fresh entry.
+  bool refill_entry(const std::string& path, const Edate& edate, const EventDataPtr& icsdata,
+                    EntryStyle& style);
+  void destroy_entries(const std::vector<std::string>& paths);
   void destroy_all_entries();
+  void forget_in_cell(const std::string& path);
   void page_windows(PageStep step, const char* trace_text);
   void on_entry_event(const std::string& path, int action, int rootx, int rooty);
 
@@ -181,8 +187,13 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   std::vector<std::string> root_bindings_;  // sequences bound on a kept toplevel
   std::unordered_map<const EventData*, std::string> eventwidgets_;  // record -> entry
   std::unordered_map<std::string, EntryInfo> entries_;              // entry -> record
-  // Entries made in each day frame since the last fill (names e1, e2...).
-  std::unordered_map<std::string, unsigned> entries_in_cell_;
+  // The entries standing in a day frame, top to bottom, named e1, e2...
+  // with increasing numbers; a fill keeps them for the next one.
+  struct CellEntries {
+    std::vector<std::string> paths;
+    unsigned last_number = 0;
+  };
+  std::unordered_map<std::string, CellEntries> cells_;  // day frame -> its entries
 };
 
 // A further month window in its own toplevel; closing it only closes it.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "config/attribute_proxy.h"
@@ -329,4 +330,81 @@ TEST_F(EventEntriesTest, ListItemsAndExistingEntriesRecolour) {
   EXPECT_EQ(option(entry, "-background"), "orange");
   EXPECT_EQ(option(entry, "-foreground"), "purple");
   EXPECT_EQ(option(entry, "-insertbackground"), "purple");
+}
+
+// A page turn fills the entries already standing in a cell again; what a
+// user sees must be exactly what fresh entries would show.
+TEST_F(EventEntriesTest, PageTurnsRefillStandingEntriesAsFreshOnesWouldShowThem) {
+  use_settings({{"category_colors", Value(Value::Mapping{{"red", Value("red")},
+                                                         {"pair", pair("navy", "white")},
+                                                         {"bad", Value("no-such-colour")}})}});
+  // March and November 2025 both start on a Saturday: day d sits in the same cell.
+  for (int d = 1; d <= 3; ++d)
+    put_event(Edate(3, 1, 2025), "a.ics", "march " + std::to_string(d), d == 2 ? "red" : "");
+  put_event(Edate(3, 2, 2025), "a.ics", "march second day", "pair");
+  put_event(Edate(11, 1, 2025), "a.ics", "nov A", "pair");
+  put_event(Edate(11, 1, 2025), "a.ics", "nov B", "bad");  // refused: made afresh
+  put_event(Edate(11, 1, 2025), "a.ics", "nov C", "red");
+  put_event(Edate(11, 1, 2025), "a.ics", "nov D");
+  auto w = window_on("3/1/2025");
+  const std::string cell1 = frame_of(w, 1);
+  const std::vector<std::string> march_names = entries_in(cell1);
+  ASSERT_EQ(march_names.size(), 3u);
+  // The user is typing into an entry when the page turns.
+  in().call({"focus", "-force", march_names[1]});
+  in().call({march_names[1], "insert", "end", " typed"});
+  in().call({march_names[1], "selection", "range", 0, 3});
+  in().call({"update"});
+  ASSERT_EQ(in().call({"focus"}), march_names[1]);
+  stdout_lines([&] { w->onGoToDate("11/1/2025"); });
+  ASSERT_EQ(frame_of(w, 1), cell1);
+  EXPECT_EQ(texts(w, 1), (std::vector<std::string>{"nov A", "nov B", "nov C", "nov D"}));
+  EXPECT_EQ(texts(w, 2), std::vector<std::string>{}) << "no event on 2 November";
+  const auto november = entries_in(cell1);
+  EXPECT_EQ(november[0], march_names[0]) << "the first entry was kept";
+  EXPECT_EQ(option(november[0], "-background"), "navy");
+  EXPECT_EQ(option(november[0], "-foreground"), "white");
+  EXPECT_EQ(option(november[1], "-background"), "white") << "refused colour: the default";
+  EXPECT_EQ(option(november[2], "-background"), "red");
+  EXPECT_EQ(option(november[2], "-foreground"), "black");
+  EXPECT_EQ(option(november[3], "-background"), "white");
+  for (const auto& e : november) {
+    EXPECT_EQ(in().call({e, "selection", "present"}), "0") << e;
+    EXPECT_EQ(in().call({e, "index", "insert"}), in().call({e, "index", "end"})) << e;
+    EXPECT_EQ(std::stod(in().call({e, "xview"})), 0.0) << e << ": scrolled to the start";
+  }
+  in().call({"update"});
+  EXPECT_EQ(std::find(november.begin(), november.end(), in().call({"focus"})), november.end())
+      << "the focus left the entry that now shows another event";
+  // Every entry maps to the record it shows, and back.
+  for (const auto& e : november) {
+    const auto* record = w->record_for_entry(e);
+    ASSERT_NE(record, nullptr) << e;
+    EXPECT_EQ((*record)->summary, entry_text(e));
+    EXPECT_EQ(w->entry_for(**record), e);
+  }
+
+  // Paging to and fro uses no ever-new names.
+  std::set<std::string> names(november.begin(), november.end());
+  for (int round = 0; round < 3; ++round) {
+    stdout_lines([&] { w->onGoToDate("3/1/2025"); });
+    EXPECT_EQ(texts(w, 1), (std::vector<std::string>{"march 1", "march 2", "march 3"}));
+    EXPECT_EQ(option(entries_in(cell1)[1], "-background"), "red");
+    stdout_lines([&] { w->onGoToDate("11/1/2025"); });
+    EXPECT_EQ(texts(w, 1), (std::vector<std::string>{"nov A", "nov B", "nov C", "nov D"}));
+    for (const auto& e : entries_in(cell1)) names.insert(e);
+  }
+  EXPECT_EQ(names.size(), 4u);
+
+  // An entry removed and one added after the fill: the next fill still
+  // stacks the cell in order, under names not in use.
+  w->remove_entry(**w->record_for_entry(entries_in(cell1)[1]));
+  w->show_new_event(Edate(11, 1, 2025), put_event(Edate(6, 1, 2030), "a.ics", "added"));
+  EXPECT_EQ(texts(w, 1), (std::vector<std::string>{"nov A", "nov C", "nov D", "added"}));
+  stdout_lines([&] { w->onGoToDate("3/1/2025"); });
+  EXPECT_EQ(texts(w, 1), (std::vector<std::string>{"march 1", "march 2", "march 3"}));
+  stdout_lines([&] { w->onGoToDate("11/1/2025"); });
+  EXPECT_EQ(texts(w, 1), (std::vector<std::string>{"nov A", "nov B", "nov C", "nov D"}));
+  const auto last = entries_in(cell1);
+  EXPECT_EQ(std::set<std::string>(last.begin(), last.end()).size(), 4u);
 }
