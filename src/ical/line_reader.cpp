@@ -102,37 +102,36 @@ const char* find_line_break(const char* p, const char* end) {
 
 }  // namespace
 
-std::string_view LogicalLineReader::take_physical() {
-  char* start = pos_;
-  char* stop = const_cast<char*>(find_line_break(start, end_));
+LogicalLineReader::Physical LogicalLineReader::take_physical() {
+  char* const start = pos_;
+  char* const stop = start + (find_line_break(start, end_) - start);
   pos_ = stop;
   if (pos_ < end_ && *pos_++ == '\r' && pos_ < end_ && *pos_ == '\n') ++pos_;
   ++physical_;
-  return std::string_view(start, static_cast<std::size_t>(stop - start));
+  return {start, static_cast<std::size_t>(stop - start)};
 }
 
 bool LogicalLineReader::next(LogicalLine& out) {
-  std::string_view first;
-  while (first.empty()) {  // blank lines are skipped
+  Physical first{pos_, 0};
+  while (first.size == 0) {  // blank lines are skipped
     if (pos_ >= end_) return false;
     first = take_physical();
   }
   out.number = physical_;
-  char* const start = const_cast<char*>(first.data());
-  char* joined_end = start + first.size();
+  char* joined_end = first.text + first.size;
   // Continuations, and blank lines among them, belong to this line.
   while (pos_ < end_) {
     if (*pos_ == ' ' || *pos_ == '\t') {
-      const std::string_view more = take_physical();
-      std::memmove(joined_end, more.data() + 1, more.size() - 1);
-      joined_end += more.size() - 1;
+      const Physical more = take_physical();
+      std::memmove(joined_end, more.text + 1, more.size - 1);
+      joined_end += more.size - 1;
     } else if (*pos_ == '\r' || *pos_ == '\n') {
       take_physical();
     } else {
       break;
     }
   }
-  out.text = std::string_view(start, static_cast<std::size_t>(joined_end - start));
+  out.text = std::string_view(first.text, static_cast<std::size_t>(joined_end - first.text));
   return true;
 }
 

@@ -28,8 +28,12 @@ class LogicalLineReader {
   int physical_lines() const { return physical_; }
 
  private:
-  // Reads the physical line at pos_: its text, and pos_ moved past its end.
-  std::string_view take_physical();
+  struct Physical {
+    char* text;
+    std::size_t size;  // without its line end
+  };
+  // Reads the physical line at pos_, and moves pos_ past its line end.
+  Physical take_physical();
 
   char* pos_;
   char* end_;
