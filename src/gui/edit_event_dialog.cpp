@@ -73,6 +73,7 @@ void EditEventDialog::update_event_gui(const EventDataPtr& icsdata, const EventD
     if (entry.empty()) continue;
     replace_entry_text(entry, widgetdata.summary);
     MonthWindow::colorize_event(entry, widgetdata.category, icsdata->calendar);
+    window->forget_entry_colors(entry);
   }
 }
 

@@ -98,6 +98,7 @@ void MonthWindow::fill_events() {
   // Read-only touch entries would refuse the new text: those are made anew.
   const bool keep_entries = !(RunningOnAndroid && text_of(style.clickmode.cached()) == "touch");
   std::unordered_map<std::string, CellEntries> former = std::move(cells_);
+  std::unordered_map<std::string, EntryInfo> former_entries = std::move(entries_);
   cells_.clear();
   entries_.clear();
   eventwidgets_.clear();
@@ -127,7 +128,9 @@ void MonthWindow::fill_events() {
     std::size_t used = 0;
     for (const auto& record : records) {
       if (used < pool.size()) {
-        if (refill_entry(pool[used], edate, record, style)) {
+        const auto was = former_entries.find(pool[used]);
+        const std::string& colors = was == former_entries.end() ? std::string() : was->second.colors;
+        if (refill_entry(pool[used], colors, edate, record, style)) {
           kept.push_back(pool[used]);
           cell.paths.push_back(pool[used]);
           cell.last_number = number_of(pool[used++]);
@@ -162,8 +165,8 @@ void MonthWindow::fill_events() {
   }
 }
 
-bool MonthWindow::refill_entry(const std::string& path, const Edate& edate,
-                               const EventDataPtr& icsdata, EntryStyle& style) {
+bool MonthWindow::refill_entry(const std::string& path, const std::string& former_colors,
+                               const Edate& edate, const EventDataPtr& icsdata, EntryStyle& style) {
   tk::Interp& in = tk::Interp::current();
   const Value& font = style.daysfont.read();
   const SplitColor colors = split_event_color(style.pick(*icsdata));
@@ -172,18 +175,21 @@ bool MonthWindow::refill_entry(const std::string& path, const Edate& edate,
   const std::string combo = repr(colors.bg) + '\x1f' + repr(colors.fg);
   if (font.is_empty() || colors.bg.is_empty() || colors.fg.is_empty() || style.refused.count(combo))
     return false;
-  const tk::Obj fg = tk::value_obj(colors.fg);
-  if (!in.try_call({path, "configure", "-font", style.font, "-background", tk::value_word(colors.bg),
-                    "-foreground", fg, "-insertbackground", fg})) {
-    style.refused[combo] = true;
-    return false;
+  // The font is the same for every fill; the colours often are too.
+  if (combo != former_colors) {
+    const tk::Obj fg = tk::value_obj(colors.fg);
+    if (!in.try_call({path, "configure", "-font", style.font, "-background",
+                      tk::value_word(colors.bg), "-foreground", fg, "-insertbackground", fg})) {
+      style.refused[combo] = true;
+      return false;
+    }
   }
   // Deleting all the text also clears the selection and scrolls back to the
   // start; the insert then leaves the cursor at the end, as in a new entry.
   in.call({path, "delete", 0, "end"});
   in.call({path, "insert", 0, fixTkBMP(icsdata->summary)});
   eventwidgets_[icsdata.get()] = path;
-  entries_[path] = EntryInfo{edate, icsdata};
+  entries_[path] = EntryInfo{edate, icsdata, combo};
   return true;
 }
 
@@ -264,6 +270,7 @@ std::string MonthWindow::make_entry(const std::string& dayframe, const Edate& ed
   in.call({path, "insert", 0, fixTkBMP(icsdata->summary)});
   if (RunningOnAndroid && clickmode == "touch") make_readonly_for_touch(path, colors.bg);
   register_event_actions(path, edate, icsdata);
+  if (made) entries_[path].colors = combo;
   style.to_pack.push_back(path);
   return path;
 }
@@ -358,6 +365,10 @@ void MonthWindow::remove_entry(const EventData& record) {
   entries_.erase(path);
   forget_in_cell(path);
   tk::Interp::current().try_call({"destroy", path});
+}
+
+void MonthWindow::forget_entry_colors(const std::string& entry) {
+  if (const auto found = entries_.find(entry); found != entries_.end()) found->second.colors.clear();
 }
 
 void MonthWindow::forget_in_cell(const std::string& path) {

@@ -90,6 +90,9 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   std::string show_new_event(const Edate& edate, const EventDataPtr& icsdata);
   // The entry showing `record` in this window, or "" when none.
   std::string entry_for(const EventData& record) const;
+  // To be called after an entry was coloured outside a fill, so that the
+  // next fill gives it its colours again.
+  void forget_entry_colors(const std::string& entry);
   // Destroys the entry showing `record` (if any) and forgets it.
   void remove_entry(const EventData& record);
   // The record and date shown by entry `path`, or null when it is not ours.
@@ -149,6 +152,7 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   struct EntryInfo {
     Edate edate;
     EventDataPtr record;
+    std::string colors;  // the colours a fill gave it, to skip giving them again
   };
   struct EntryStyle;  // settings read once per fill
 
@@ -170,8 +174,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
                          const EventDataPtr& icsdata, EntryStyle& style);
   // Puts another event into an entry kept from the former fill; false when
   // its colours or font need a fresh entry.
-  bool refill_entry(const std::string& path, const Edate& edate, const EventDataPtr& icsdata,
-                    EntryStyle& style);
+  bool refill_entry(const std::string& path, const std::string& former_colors, const Edate& edate,
+                    const EventDataPtr& icsdata, EntryStyle& style);
   void destroy_entries(const std::vector<std::string>& paths);
   void destroy_all_entries();
   void forget_in_cell(const std::string& path);

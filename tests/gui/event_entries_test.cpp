@@ -10,6 +10,7 @@
 
 #include "config/attribute_proxy.h"
 #include "gui/click_state.h"
+#include "gui/edit_event_dialog.h"
 #include "gui/month_window.h"
 #include "gui/styling.h"
 #include "store/tables.h"
@@ -407,4 +408,24 @@ TEST_F(EventEntriesTest, PageTurnsRefillStandingEntriesAsFreshOnesWouldShowThem)
   EXPECT_EQ(texts(w, 1), (std::vector<std::string>{"nov A", "nov B", "nov C", "nov D"}));
   const auto last = entries_in(cell1);
   EXPECT_EQ(std::set<std::string>(last.begin(), last.end()).size(), 4u);
+}
+
+// A fill skips giving a kept entry colours it already has; an entry
+// recoloured by an edit in between must still get the right ones.
+TEST_F(EventEntriesTest, EntryRecolouredByAnEditGetsItsColoursOnTheNextFill) {
+  use_settings({{"category_colors", Value(Value::Mapping{{"red", Value("red")},
+                                                         {"blue", Value("blue")}})}});
+  auto march = put_event(Edate(3, 1, 2025), "a.ics", "march", "red");
+  put_event(Edate(11, 1, 2025), "a.ics", "november", "red");
+  auto w = window_on("3/1/2025");
+  const std::string entry = w->entry_for(*march);
+  ASSERT_EQ(option(entry, "-background"), "red");
+  mobrin::EventData edited = *march;
+  edited.category = "blue";
+  mobrin::EditEventDialog::update_event_gui(march, edited);
+  ASSERT_EQ(option(entry, "-background"), "blue");
+  stdout_lines([&] { w->onGoToDate("11/1/2025"); });
+  ASSERT_EQ(entries_in(frame_of(w, 1)), std::vector<std::string>{entry}) << "the entry was kept";
+  EXPECT_EQ(entry_text(entry), "november");
+  EXPECT_EQ(option(entry, "-background"), "red");
 }
