@@ -445,6 +445,9 @@ void MonthWindow::register_day_actions(const std::string& dayfrm, const std::str
 
 void MonthWindow::fill_days() {
   tk::Interp& in = tk::Interp::current();
+  // The cells' colours and numbers go to Tk at the end, one configure per
+  // widget that changes.
+  DayCellLooks::Batch batch(day_looks_);
   for (const auto& cell : daywidgets) {
     colorize_day(cell.frame);
     colorize_day(cell.label);
@@ -458,35 +461,56 @@ void MonthWindow::fill_days() {
   } else {
     in.call({monthlabel, "configure", "-text", std::string(MONTH_NAMES[month - 1]) + " " + year});
   }
+  static const Value black("black");
+  auto set_black = [&](const std::string& widget, const char* option) {
+    day_looks_.set(widget, option, black, [&] {
+      in.call({widget, "configure", option, "black"});
+      return true;
+    });
+  };
   for (int i = 0; i < GRID_CELLS && i < static_cast<int>(daywidgets.size()); ++i) {
     const auto& cell = daywidgets[i];
     const int day = viewdate.index_to_day(i);
     if (day == 0) {
-      in.call({cell.frame, "configure", "-background", "black"});
-      in.call({cell.label, "configure", "-background", "black", "-foreground", "black"});
+      set_black(cell.frame, "-background");
+      set_black(cell.label, "-background");
+      set_black(cell.label, "-foreground");
     } else {
-      tryfgconfig(cell.label, Configs.get("daysfg"));
-      in.call({cell.label, "configure", "-text", day});
+      const Value& daysfg = Configs.get("daysfg");
+      day_looks_.set(cell.label, "-foreground", daysfg,
+                     [&] { return tryfgconfig(cell.label, daysfg); });
+      day_looks_.set(cell.label, "-text", Value(day), [&] {
+        in.call({cell.label, "configure", "-text", day});
+        return true;
+      });
     }
   }
   prior_shaded_day.clear();
   shade_current_day();
 }
 
+bool MonthWindow::set_day_background(const std::string& widget, const Value& color) {
+  return day_looks_.set(widget, "-background", color,
+                        [&] { return trybgconfig(widget, color); });
+}
+
 void MonthWindow::colorize_day(const std::string& widget) {
   const Value& daysbg = Configs.get("daysbg");
   if (!daysbg.is_unset()) {
-    trybgconfig(widget, daysbg);
+    set_day_background(widget, daysbg);
     return;
   }
   tk::Interp& in = tk::Interp::current();
   auto& known = system_button_face_known();
   if (known.value_or(true)) {
-    const bool ok = in.try_call({widget, "configure", "-background", "SystemButtonFace"});
+    static const Value face("SystemButtonFace");
+    const bool ok = day_looks_.set(widget, "-background", face, [&] {
+      return in.try_call({widget, "configure", "-background", "SystemButtonFace"});
+    });
     if (!known) known = ok;
     if (ok) return;
   }
-  trybgconfig(widget, Configs.get("GRAY"));
+  set_day_background(widget, Configs.get("GRAY"));
 }
 
 void MonthWindow::shade_current_day() { shade_current_day(current_day_color()); }
@@ -496,7 +520,7 @@ void MonthWindow::shade_current_day(const Value& shadecolor) {
   const int index = viewdate.day_to_index(viewdate.day());
   if (index < 0 || index >= static_cast<int>(daywidgets.size())) return;
   const std::string& frame = daywidgets[index].frame;
-  trybgconfig(frame, shadecolor.is_unset() ? Configs.get("GRAY") : shadecolor);
+  set_day_background(frame, shadecolor.is_unset() ? Configs.get("GRAY") : shadecolor);
   prior_shaded_day = frame;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "gui/day_cell_looks.h"
 #include "gui/tk/command.h"
 #include "gui/tk/variable.h"
 #include "gui/view_date_manager.h"
@@ -166,6 +167,9 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void make_toolbar();
   void bind_keys();
   void make_day_grid();
+  // Sets a day frame's or label's background through day_looks_ and the
+  // try-helper; true when Tk took the colour.
+  bool set_day_background(const std::string& widget, const Value& color);
   void register_day_actions(const std::string& dayfrm, const std::string& daylab, int reldaynum);
   void bind_entry_tag(const std::string& clickmode);
   void register_event_actions(const std::string& efld, const Edate& edate,
@@ -184,6 +188,7 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
 
   std::unique_ptr<tk::CommandScope> commands_;
   std::map<std::string, std::string> day_commands_;  // action -> command name
+  DayCellLooks day_looks_;  // what the day frames and labels show
   std::string entry_tag_;            // bindtag shared by this window's event entries
   std::string entry_tag_mode_;       // clickmode the tag is bound for
   bool entry_tag_bound_ = false;

@@ -32,37 +32,38 @@ std::string failure_report(tk::Interp& in, const std::string& message) {
   return info.empty() ? message : info;
 }
 
-void try_words(const tk::Words& words, std::size_t value_at, const Value& value,
+bool try_words(const tk::Words& words, std::size_t value_at, const Value& value,
                const Value& fallback, const char* kind) {
-  if (value.is_empty()) return;
+  if (value.is_empty()) return true;
   tk::Interp& in = tk::Interp::current();
   std::string error;
-  if (in.try_call(words, &error)) return;
+  if (in.try_call(words, &error)) return true;
   const std::string report = failure_report(in, error);
   tk::Words retry = words;
   retry[value_at] = tk::value_word(fallback);
   in.try_call(retry);
   configerrormsg(kind, value, report);
+  return false;
 }
 
 }  // namespace
 
-void try_option(const std::string& widget, const char* option, const Value& value,
+bool try_option(const std::string& widget, const char* option, const Value& value,
                 const Value& fallback, const char* kind) {
-  if (value.is_empty()) return;
-  try_words({widget, "configure", option, tk::value_word(value)}, 3, value, fallback, kind);
+  if (value.is_empty()) return true;
+  return try_words({widget, "configure", option, tk::value_word(value)}, 3, value, fallback, kind);
 }
 
 void tryfontconfig(const std::string& widget, const Value& font) {
   try_option(widget, "-font", font, FONT_DEFAULT(), "font");
 }
 
-void trybgconfig(const std::string& widget, const Value& bg) {
-  try_option(widget, "-background", bg, Value(BG_DEFAULT), "bg color");
+bool trybgconfig(const std::string& widget, const Value& bg) {
+  return try_option(widget, "-background", bg, Value(BG_DEFAULT), "bg color");
 }
 
-void tryfgconfig(const std::string& widget, const Value& fg) {
-  try_option(widget, "-foreground", fg, Value(FG_DEFAULT), "fg color");
+bool tryfgconfig(const std::string& widget, const Value& fg) {
+  return try_option(widget, "-foreground", fg, Value(FG_DEFAULT), "fg color");
 }
 
 void trybgitemconfig(const std::string& listbox, int index, const Value& bg) {

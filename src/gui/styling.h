@@ -24,15 +24,16 @@ extern bool TkSupportsNonBMPs;
 
 // Each sets one option; an empty Value does nothing, anything else (empty
 // text included) is offered to Tk. On rejection the default is applied and
-// configerrormsg() writes the report.
+// configerrormsg() writes the report. The colour helpers return whether Tk
+// took the value (an empty Value counts as taken).
 void tryfontconfig(const std::string& widget, const Value& font);
-void trybgconfig(const std::string& widget, const Value& bg);
-void tryfgconfig(const std::string& widget, const Value& fg);
+bool trybgconfig(const std::string& widget, const Value& bg);
+bool tryfgconfig(const std::string& widget, const Value& fg);
 void trybgitemconfig(const std::string& listbox, int index, const Value& bg);
 void tryfgitemconfig(const std::string& listbox, int index, const Value& fg);
 // The general form: `widget configure <option> value`, falling back to
 // `fallback` and reporting `kind` ("font", "bg color", "fg color").
-void try_option(const std::string& widget, const char* option, const Value& value,
+bool try_option(const std::string& widget, const char* option, const Value& value,
                 const Value& fallback, const char* kind);
 
 // The console report of a rejected setting: the "Error in ... - default

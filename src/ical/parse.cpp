@@ -91,7 +91,7 @@ class Parser {
 
   // A property line, or a child component, waiting for its component's END.
   struct Pending {
-    std::string_view line;
+    std::string_view line{};
     std::uint32_t name_size = 0;  // 0: verbatim
     std::uint32_t value_start = 0;
     int number = 0;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "config/attribute_proxy.h"
@@ -265,4 +266,68 @@ TEST_F(MonthWindowTest, MissingDaysfontWarnsOncePerDayCell) {
   const std::string warning =
       "Warning: module mobrin_configs missing attribute \"daysfont\"; using default: None";
   EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), mobrin::GRID_CELLS);
+}
+
+TEST_F(MonthWindowTest, RefilledCellsLookAsInAWindowMadeOnThatDate) {
+  // A fill configures only what changed since the last one. After any run
+  // of page turns, jumps and day clicks, every cell must look as it does in
+  // a window just made on the same date.
+  auto w = main_on("2/10/2015");
+  auto expect_as_fresh = [&](const std::string& step) {
+    auto fresh = w->onClone();
+    for (int i = 0; i < mobrin::GRID_CELLS; ++i) {
+      const auto& ours = w->daywidgets[i];
+      const auto& theirs = fresh->daywidgets[i];
+      for (const char* opt : {"-background"})
+        EXPECT_EQ(option(ours.frame, opt), option(theirs.frame, opt)) << step << " cell " << i;
+      for (const char* opt : {"-background", "-foreground"})
+        EXPECT_EQ(option(ours.label, opt), option(theirs.label, opt))
+            << step << " cell " << i << " " << opt;
+      // A black cell's text is invisible and may be anything.
+      if (w->viewdate.index_to_day(i) != 0)
+        EXPECT_EQ(option(ours.label, "-text"), option(theirs.label, "-text")) << step << i;
+    }
+    stdout_lines([&] { fresh->onQuit(); });
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+      {"next month", [&] { w->onNextMonthButton(); }},
+      {"click cell 30", [&] { w->set_and_shade_rel_day(30); }},
+      {"previous year", [&] { w->onPrevYearButton(); }},
+      {"goto 3/31/2025", [&] { w->onGoToDate("3/31/2025"); }},
+      {"next month from the 31st", [&] { w->onNextMonthButton(); }},
+      {"goto 2/1/2015", [&] { w->onGoToDate("2/1/2015"); }},
+      {"click cell 27", [&] { w->set_and_shade_rel_day(27); }},
+      {"goto 7/4/0999", [&] { w->onGoToDate("7/4/0999"); }},
+      {"today", [&] { w->onTodayButton(); }},
+      {"goto 12/31/9999", [&] { w->onGoToDate("12/31/9999"); }},
+      {"previous month", [&] { w->onPrevMonthButton(); }},
+  };
+  for (const auto& [name, step] : steps) {
+    stdout_lines(step);
+    expect_as_fresh(name);
+  }
+}
+
+TEST_F(MonthWindowTest, RefusedDayColoursAreReportedOnEveryFill) {
+  // What a fill leaves out because the cell already shows it must never
+  // swallow the report of a colour Tk refuses: each fill reports as the
+  // first did, and the cells carry the defaults.
+  use_settings({{"daysbg", Value("no-such-colour")}, {"daysfg", Value("blu")}});
+  auto count = [](const std::vector<std::string>& lines, const std::string& text) {
+    return std::count(lines.begin(), lines.end(), text);
+  };
+  const std::string bg = "Error in bg color setting: 'no-such-colour' - default used";
+  const std::string fg = "Error in fg color setting: 'blu' - default used";
+  mobrin::MonthWindowPtr w;
+  stdout_lines([&] { w = MonthWindow::create("."); });
+  for (const char* date : {"2/10/2015", "3/10/2015", "3/11/2015"}) {
+    const auto lines = stdout_lines([&] { w->onGoToDate(date); });
+    // Every frame and label once per fill, every day number once.
+    EXPECT_EQ(count(lines, bg), 2 * mobrin::GRID_CELLS) << date;
+    const int days = std::string(date).substr(0, 1) == "2" ? 28 : 31;
+    EXPECT_EQ(count(lines, fg), days) << date;
+    const int first = w->viewdate.day_to_index(1);
+    EXPECT_EQ(option(w->daywidgets[first + 1].label, "-background"), "white") << date;
+    EXPECT_EQ(option(w->daywidgets[first + 1].label, "-foreground"), "black") << date;
+  }
 }
