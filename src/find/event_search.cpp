@@ -124,16 +124,13 @@ std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::s
   // The records in table order, so that the loop can ask for the memory of
   // records a few steps ahead: their texts are scattered over the heap, and
   // the waits for them then overlap instead of adding up.
-  struct Item {
-    const Edate* date;
-    const EventDataPtr* record;
-  };
-  std::vector<Item> items;
+  std::vector<Item>& items = items_;
+  items.clear();
   for (const auto& [date, dayevents] : table)
     for (const auto& [uid, record] : dayevents)
       if (record) items.push_back({&date, &record});
   const std::size_t records = items.size();
-  std::vector<FindMatch> matches;
+  std::size_t hits = 0;  // the matching items are moved to the front
   for (std::size_t i = 0; i < records; ++i) {
     if (i + RECORD_AHEAD < records) prefetch(items[i + RECORD_AHEAD].record->get());
     if (i + TEXT_AHEAD < records) {
@@ -144,11 +141,17 @@ std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::s
     const bool hit = needle.empty() ? true
                      : join         ? all_joined_matches(record, needle)
                                     : record_matches(record, first, last, needle, needle_ascii);
-    if (hit) {
-      const Edate& date = *items[i].date;
-      matches.push_back({date.year, date.month, date.day, record->calendar});
-    }
+    if (hit) items[hits++] = items[i];
   }
+  // Made at its final size: a growing list of many matches costs copies
+  // and page faults.
+  std::vector<FindMatch> matches;
+  matches.reserve(hits);
+  for (std::size_t i = 0; i < hits; ++i) {
+    const Edate& date = *items[i].date;
+    matches.push_back({date.year, date.month, date.day, (*items[i].record)->calendar});
+  }
+  items.clear();  // no pointers into the table outlive the search
   prune(records);
   return matches;
 }

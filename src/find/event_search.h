@@ -76,6 +76,13 @@ class EventSearcher {
   void prune(std::size_t records_in_table);
 
   std::unordered_map<const EventData*, RecordCache> cache_;
+  // The records of the table being searched, kept between searches so that
+  // its memory is warm (fresh memory costs page faults).
+  struct Item {
+    const Edate* date;
+    const EventDataPtr* record;
+  };
+  std::vector<Item> items_;
 };
 
 // The search over the program's EventsTable, with one searcher for the run.
