@@ -70,11 +70,20 @@ inline void run_binding(const std::string& tag, const std::string& sequence, con
   in.call(words);
 }
 
-// The Return key in an entry that has the keyboard focus.
+// The Return key in an entry that has the keyboard focus. Tk moves its
+// focus only when the X server's focus event comes back, and on a busy
+// machine an earlier focus change (a dialog just closed) can still be on its
+// way: wait until Tk reports the entry as the focus before pressing the key.
 inline void press_return(const std::string& entry) {
   tk::Interp& in = tk::Interp::current();
-  in.call({"focus", "-force", entry});
-  in.update();
+  std::string focus;
+  for (int attempt = 0; attempt < 200 && focus != entry; ++attempt) {
+    if (attempt > 0) in.call({"after", "10"});
+    in.call({"focus", "-force", entry});
+    in.update();
+    focus = in.call({"focus"});
+  }
+  ASSERT_EQ(focus, entry) << "the entry never got the keyboard focus";
   in.call({"event", "generate", entry, "<Return>"});
 }
 
