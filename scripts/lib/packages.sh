@@ -1,5 +1,6 @@
 # Debian packages the scripts install on a fresh machine (sourced, not run).
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tk8.6-dev libyaml-cpp-dev libicu-dev xdg-utils"
+# tcl-dev holds the tcl.pc that tk8.6.pc requires.
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tcl-dev tk8.6-dev libyaml-cpp-dev libicu-dev xdg-utils"
 # bench/run.sh also counts instructions under callgrind.
 BENCH_PACKAGES="valgrind"
 # tk8.6 brings wish8.6, which two tests start as an outside client.
