@@ -1,5 +1,11 @@
 #include "base/utf8.h"
 
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mobrin {
 
 std::size_t utf8_decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
@@ -25,11 +31,38 @@ std::size_t utf8_decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
 }
 
 std::size_t utf8_first_invalid(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) { ++i; continue; }
+  while (i < n) {
+    // Calendar text is mostly ASCII: pass it 16 or 8 bytes at a time, and
+    // jump straight to the first other byte of a block.
+#if defined(__SSE2__)
+    if (i + 16 <= n) {
+      const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+      if (high == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+    } else
+#endif
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      const std::uint64_t high = w & 0x8080808080808080ULL;
+      if (high == 0) {
+        i += 8;
+        continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) i += std::countr_zero(high) / 8;
+    }
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
     std::uint32_t cp;
-    std::size_t len = utf8_decode(s, i, cp);
+    const std::size_t len = utf8_decode(s, i, cp);
     if (len == 0) return i;
     i += len;
   }

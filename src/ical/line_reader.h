@@ -40,8 +40,6 @@ class LogicalLineReader {
   int physical_ = 0;
 };
 
-// Offset of the first byte that is not valid UTF-8, or npos.
-std::size_t first_invalid_utf8(std::string_view s);
 // 1-based number of the line holding text[offset] (CR LF, LF, CR end lines).
 int line_number_at(std::string_view text, std::size_t offset);
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "ical/content_line.h"
 #include "ical/line_reader.h"
 
@@ -184,7 +185,7 @@ ComponentPtr parse_calendar(std::string&& text) {
   const std::string_view body = std::string_view(text).substr(skip);
   // The whole file is decoded before it is read as lines, so a character
   // split by a fold is invalid too.
-  if (const std::size_t bad = first_invalid_utf8(body); bad != std::string_view::npos)
+  if (const std::size_t bad = mobrin::utf8_first_invalid(body); bad != std::string_view::npos)
     throw ParseError(line_number_at(body, bad), "invalid UTF-8", skip + bad);
   // Made shared before it is read, as moving a short string would move its
   // characters away from the views into it.
