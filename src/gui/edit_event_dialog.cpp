@@ -72,8 +72,7 @@ void EditEventDialog::update_event_gui(const EventDataPtr& icsdata, const EventD
     const std::string entry = window->entry_for(*icsdata);
     if (entry.empty()) continue;
     replace_entry_text(entry, widgetdata.summary);
-    MonthWindow::colorize_event(entry, widgetdata.category, icsdata->calendar);
-    window->forget_entry_colors(entry);
+    window->recolor_entry(entry, widgetdata.category, icsdata->calendar);
   }
 }
 

@@ -32,6 +32,12 @@ unsigned number_of(const std::string& path) {
   return static_cast<unsigned>(std::stoul(path.substr(path.rfind(".e") + 2)));
 }
 
+// A key naming an entry's colour pair: what a fill gave it, and which pairs
+// Tk refused in one call.
+std::string colors_key(const SplitColor& colors) {
+  return repr(colors.bg) + '\x1f' + repr(colors.fg);
+}
+
 enum EntryAction { EDIT = 0, RETURN_KEY = 1, CUTCOPY = 2 };
 
 // A setting read once for a whole fill.
@@ -172,7 +178,7 @@ bool MonthWindow::refill_entry(const std::string& path, const std::string& forme
   const SplitColor colors = split_event_color(style.pick(*icsdata));
   // Only what the one-call creation would set in full is set again here;
   // anything else is left to a fresh entry and its option-by-option path.
-  const std::string combo = repr(colors.bg) + '\x1f' + repr(colors.fg);
+  const std::string combo = colors_key(colors);
   if (font.is_empty() || colors.bg.is_empty() || colors.fg.is_empty() || style.refused.count(combo))
     return false;
   // The font is the same for every fill; the colours often are too.
@@ -230,7 +236,7 @@ std::string MonthWindow::make_entry(const std::string& dayframe, const Edate& ed
   const SplitColor colors = split_event_color(style.pick(*icsdata));
   const std::string clickmode = text_of(style.clickmode.read());
 
-  const std::string combo = repr(colors.bg) + '\x1f' + repr(colors.fg);
+  const std::string combo = colors_key(colors);
   bool made = false;
   if (!style.refused.count(combo)) {
     tk::Words words{"entry", path, "-relief", "ridge"};
@@ -285,7 +291,7 @@ void MonthWindow::register_event_actions(const std::string& efld, const Edate& e
   const tk::Obj tags(Tcl_NewListObj(5, words));
   tk::Interp::current().call({"bindtags", efld, tags});
   eventwidgets_[icsdata.get()] = efld;
-  entries_[efld] = EntryInfo{edate, icsdata};
+  entries_[efld] = EntryInfo{edate, icsdata, {}};
 }
 
 void MonthWindow::bind_entry_tag(const std::string& clickmode) {
@@ -367,7 +373,10 @@ void MonthWindow::remove_entry(const EventData& record) {
   tk::Interp::current().try_call({"destroy", path});
 }
 
-void MonthWindow::forget_entry_colors(const std::string& entry) {
+void MonthWindow::recolor_entry(const std::string& entry, const std::string& category,
+                                const std::string& calendar) {
+  colorize_event(entry, category, calendar);
+  // The next fill cannot trust the colours it gave, and gives them again.
   if (const auto found = entries_.find(entry); found != entries_.end()) found->second.colors.clear();
 }
 

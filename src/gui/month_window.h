@@ -91,9 +91,10 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   std::string show_new_event(const Edate& edate, const EventDataPtr& icsdata);
   // The entry showing `record` in this window, or "" when none.
   std::string entry_for(const EventData& record) const;
-  // To be called after an entry was coloured outside a fill, so that the
-  // next fill gives it its colours again.
-  void forget_entry_colors(const std::string& entry);
+  // Colours one of this window's entries anew (colorize_event) outside a
+  // fill, for an edit that changed its category.
+  void recolor_entry(const std::string& entry, const std::string& category,
+                     const std::string& calendar);
   // Destroys the entry showing `record` (if any) and forgets it.
   void remove_entry(const EventData& record);
   // The record and date shown by entry `path`, or null when it is not ours.

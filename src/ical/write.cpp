@@ -73,10 +73,9 @@ void write_line(std::string& out, std::string_view line) {
     std::memcpy(out.data() + at, line.data(), line.size());
     std::memcpy(out.data() + at + line.size(), kEnd.data(), kEnd.size());
     return;
-  } else {
-    Folder f(out, kSep, 1);
-    f.put(line);
   }
+  Folder f(out, kSep, 1);
+  f.put(line);
   out.append(kEnd);
 }
 

@@ -186,8 +186,9 @@ TEST_F(EventEntriesTest, PagingLeavesNoEntryOfTheFormerMonth) {
   EXPECT_EQ(entry_text(april[1]), "april 30");
   // Entry names are reused cell by cell, so a name may now belong to April.
   for (const auto& old : march)
-    if (std::find(april.begin(), april.end(), old) == april.end())
+    if (std::find(april.begin(), april.end(), old) == april.end()) {
       EXPECT_EQ(in().call({"winfo", "exists", old}), "0") << old;
+    }
   // Every Entry below the grid is one of April's.
   std::istringstream kids(in().call({"winfo", "children", ".days"}));
   std::size_t count = 0;

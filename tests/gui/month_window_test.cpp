@@ -226,8 +226,9 @@ TEST_F(MonthWindowTest, InitialWindowSizeForms) {
     const bool has_line =
         std::find(lines.begin(), lines.end(), std::string(c.line)) != lines.end();
     EXPECT_EQ(has_line, *c.line != 0) << mobrin::repr(c.setting);
-    if (!*c.line)
+    if (!*c.line) {
       for (const auto& line : lines) EXPECT_EQ(line.find("initwinsize"), std::string::npos) << line;
+    }
     in().call({"destroy", top});
   }
 }
@@ -284,8 +285,9 @@ TEST_F(MonthWindowTest, RefilledCellsLookAsInAWindowMadeOnThatDate) {
         EXPECT_EQ(option(ours.label, opt), option(theirs.label, opt))
             << step << " cell " << i << " " << opt;
       // A black cell's text is invisible and may be anything.
-      if (w->viewdate.index_to_day(i) != 0)
+      if (w->viewdate.index_to_day(i) != 0) {
         EXPECT_EQ(option(ours.label, "-text"), option(theirs.label, "-text")) << step << i;
+      }
     }
     stdout_lines([&] { fresh->onQuit(); });
   };
