@@ -81,7 +81,11 @@ void X11Client::send_delete_window(unsigned long window) {
   XFlush(display_);
 }
 
-bool xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
+// xdotool reads the text to type in the locale's encoding: the UTF-8 one is
+// named, so non-ASCII keys type the same whatever locale the tests run in.
+bool xdotool(const std::string& args) {
+  return std::system(("LC_ALL=C.UTF-8 xdotool " + args).c_str()) == 0;
+}
 
 bool X11Client::press_key_in(const std::string& title, const std::string& key, int timeout_ms) {
   const unsigned long w = wait_for_window(title, timeout_ms);
