@@ -87,11 +87,17 @@ void load_calendars() {
     parse_ics_files();
   } catch (...) {
     const ErrorDetails d = current_error_details();
-    startuperror(std::string(CALENDAR_LOAD_MESSAGE) + "\n\nThe error was:\n\n" + d.kind + "\n" +
-                     d.message,
-                 failure_report(d));
+    startuperror(calendar_load_failure_text(d), failure_report(d));
   }
 }
+
+}  // namespace
+
+std::string calendar_load_failure_text(const ErrorDetails& d) {
+  return std::string(CALENDAR_LOAD_MESSAGE) + "\n\nThe error was:\n\n" + d.kind + "\n" + d.message;
+}
+
+namespace {
 
 void create_marker() {
   if (std::FILE* f = std::fopen(MARKER_FILE, "w")) std::fclose(f);

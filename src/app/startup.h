@@ -1,10 +1,17 @@
 #pragma once
 // The program's start-up and shutdown order, from the welcome line to the
 // exit status. Start-up failures end in the start-up error popup (exit 1).
+#include <string>
+
+#include "base/trace.h"
+
 namespace mobrin {
 
 // The marker file that exists in the install folder while the program runs.
 inline constexpr const char* MARKER_FILE = ".mobrin-is-active";
+
+// The start-up error's text for calendars that failed to load.
+std::string calendar_load_failure_text(const ErrorDetails& details);
 
 // Runs the whole program; returns the exit status (0 after the main window
 // was closed). `argv0` locates the install folder.

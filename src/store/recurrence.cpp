@@ -1,0 +1,103 @@
+#include "store/recurrence.h"
+
+#include <libical/ical.h>
+
+#include <string>
+
+#include "store/zones.h"
+
+namespace mobrin {
+
+struct RecurrenceRule::Rule {
+  icalrecurrencetype value;
+};
+
+namespace {
+
+icaltimetype wall_time(CivilSeconds s, bool is_date) {
+  const ical::DateTimeValue v = civil_value(s, !is_date);
+  icaltimetype t = icaltime_null_time();
+  t.year = v.year;
+  t.month = v.month;
+  t.day = v.day;
+  t.hour = v.hour;
+  t.minute = v.minute;
+  t.second = v.second;
+  t.is_date = is_date ? 1 : 0;
+  return t;
+}
+
+CivilSeconds seconds_of(const icaltimetype& t) {
+  ical::DateTimeValue v;
+  v.year = t.year;
+  v.month = t.month;
+  v.day = t.day;
+  v.has_time = !t.is_date;
+  v.hour = t.hour;
+  v.minute = t.minute;
+  v.second = t.second;
+  return civil_seconds(v);
+}
+
+struct IteratorFree {
+  void operator()(icalrecur_iterator* it) const { icalrecur_iterator_free(it); }
+};
+
+// Safety bound for rules libical cannot step past (e.g. one that never
+// matches a day): no real event repeats this often within one query.
+constexpr long MAX_STEPS = 2'000'000;
+
+}  // namespace
+
+RecurrenceRule::RecurrenceRule(std::string_view value) {
+  const std::string text(value);
+  icalrecurrencetype r = icalrecurrencetype_from_string(text.c_str());
+  icalerror_clear_errno();
+  if (r.freq == ICAL_NO_RECURRENCE) return;
+  rule_ = std::make_unique<Rule>(Rule{r});
+}
+
+RecurrenceRule::~RecurrenceRule() = default;
+RecurrenceRule::RecurrenceRule(RecurrenceRule&&) noexcept = default;
+RecurrenceRule& RecurrenceRule::operator=(RecurrenceRule&&) noexcept = default;
+
+bool RecurrenceRule::has_count() const { return rule_ && rule_->value.count != 0; }
+bool RecurrenceRule::has_end() const {
+  return rule_ && (rule_->value.count != 0 || !icaltime_is_null_time(rule_->value.until));
+}
+
+void RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from,
+                            CivilSeconds to, const std::function<void(CivilSeconds)>& emit) const {
+  if (!rule_) return;
+  icalrecurrencetype r = rule_->value;
+  // UNTIL is compared with the starts as wall times of the event's zone,
+  // in the start's value type.
+  if (!icaltime_is_null_time(r.until)) {
+    CivilSeconds until = seconds_of(r.until);
+    if (icaltime_is_utc(r.until) && zone && !is_date) until = zone->from_utc(until);
+    if (icaltime_is_utc(r.until) && zone && is_date && !r.until.is_date)
+      until = zone->from_utc(until);
+    if (!is_date && r.until.is_date) until += SECONDS_PER_DAY - 1;
+    r.until = wall_time(is_date ? day_of(until) * SECONDS_PER_DAY : until, is_date);
+  }
+  std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(r, wall_time(dtstart, is_date)));
+  if (!it) {
+    icalerror_clear_errno();
+    return;
+  }
+  // Jump close to the range instead of stepping from a start years back;
+  // a rule with COUNT must be counted from its start.
+  const CivilSeconds jump = from - 7 * SECONDS_PER_DAY;
+  if (r.count == 0 && jump > dtstart)
+    icalrecur_iterator_set_start(it.get(), wall_time(is_date ? day_of(jump) * SECONDS_PER_DAY : jump, is_date));
+  for (long step = 0; step < MAX_STEPS; ++step) {
+    const icaltimetype t = icalrecur_iterator_next(it.get());
+    if (icaltime_is_null_time(t)) break;
+    const CivilSeconds s = seconds_of(t);
+    if (s > to) break;
+    if (s >= from) emit(s);
+  }
+  icalerror_clear_errno();
+}
+
+}  // namespace mobrin
