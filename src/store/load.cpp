@@ -105,6 +105,14 @@ class EventLoader {
   EventLoader(const std::string& path, const std::string& key) : path_(path), key_(key) {}
 
   void load(const ical::ComponentPtr& vevent) {
+    Edate date;
+    EventDataPtr record = make_record(vevent, date);
+    const EventData& event = *record;  // stays alive in the moved pointer
+    EventsTable[date].set(event.uid, std::move(record));
+  }
+
+  // The record of one event and its table date; throws as load does.
+  EventDataPtr make_record(const ical::ComponentPtr& vevent, Edate& date) {
     const EventProps p = find_props(*vevent);
     const std::string uid = p.uid ? ical::text_unescape(p.uid->value()) : std::string();
     const std::string summary = loaded_text(p.summary);
@@ -124,7 +132,7 @@ class EventLoader {
                                            quoted(prop->value()) + ", which is no date");
       return Edate::from_datetime(*v);
     };
-    const Edate date = date_of(p.dtstart);
+    date = date_of(p.dtstart);
     const Edate orderby = date_of(p.created ? p.created : p.dtstamp);
 
     const std::string category = p.categories ? first_list_value(p.categories->value()) : std::string();
@@ -138,7 +146,7 @@ class EventLoader {
     record->orderby = orderby;
     record->veventobj = vevent;
     note_uid_in_use(uid);  // cheap for uids another program made
-    EventsTable[date].set(uid, std::move(record));
+    return record;
   }
 
  private:
@@ -182,6 +190,10 @@ void load_calendar_file(const std::string& path, const std::string& key) {
 }
 
 }  // namespace
+
+EventDataPtr make_event_record(const std::string& key, const ical::ComponentPtr& vevent, Edate& date) {
+  return EventLoader(key, key).make_record(vevent, date);
+}
 
 void load_calendar_text(const std::string& path, const std::string& key, std::string_view text) {
   add_calendar(path, key, parse_checked(path, std::string(text)));

@@ -8,6 +8,8 @@
 
 #include "ical/component.h"
 #include "store/civil_time.h"
+#include "ical/text.h"
+#include "store/load.h"
 #include "store/recurrence.h"
 #include "store/tables.h"
 #include "store/zones.h"
@@ -155,7 +157,15 @@ class EventReader {
   CivilSeconds length(const ical::Component& c, const TimeValue& start) {
     if (const ical::Property* dtend = c.find("DTEND")) {
       if (auto end = value(*dtend, dtend->value())) {
-        if (start.is_date) return (day_of(end->wall) - day_of(start.wall)) * SECONDS_PER_DAY;
+        if (start.is_date) {
+          // A DATE-TIME end of an all-day event (which RFC 5545 does not
+          // allow) reaches the local day it falls in, unless at midnight.
+          CivilSeconds wall = end->wall;
+          if (!end->is_date && end->zone && settings_.localzones)
+            wall = local_zone().from_utc(end->zone->to_utc(wall));
+          const std::int64_t past = day_of(wall) + (wall % SECONDS_PER_DAY != 0 ? 1 : 0);
+          return (past - day_of(start.wall)) * SECONDS_PER_DAY;
+        }
         return in_zone(*end, start.zone) - start.wall;
       }
       return 0;
@@ -294,11 +304,37 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
   if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return;
   EventReader reader(settings_, data_->zones);
   std::vector<Event> events;
-  for (const auto& [date, day] : EventsTable) {
-    std::size_t position = 0;
-    for (const auto& [uid, record] : day)
-      events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position++}));
-  }
+  // Every event of every calendar, with the record EventsTable holds for
+  // it; one hidden there by a later one with the same uid and date gets a
+  // record of its own, as it occurs all the same.
+  for (const auto& [key, calendar] : CalendarsTable)
+    for (const ical::ComponentPtr& vevent : calendar->children("VEVENT")) {
+      const ical::Property* dtstart = vevent->find("DTSTART");
+      const ical::Property* uid = vevent->find("UID");
+      const auto start = dtstart ? ical::parse_date_or_datetime(dtstart->value()) : std::nullopt;
+      if (!start || !uid) continue;  // the load refuses such an event
+      Edate date = Edate::from_datetime(*start);
+      EventDataPtr record;
+      std::size_t position = 0;
+      if (auto day = EventsTable.find(date); day != EventsTable.end()) {
+        const std::string id = ical::text_unescape(uid->value());
+        for (const auto& [u, r] : day->second) {
+          if (u == id && r->veventobj == vevent) {
+            record = r;
+            break;
+          }
+          ++position;
+        }
+      }
+      if (!record) {
+        try {
+          record = make_event_record(key, vevent, date);
+        } catch (const std::exception&) {
+          continue;  // not loadable, so not shown
+        }
+      }
+      events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}));
+    }
   if (settings_.expandrepeats) {
     std::map<std::pair<std::string_view, std::string_view>, Event*> masters;
     for (Event& e : events)

@@ -49,8 +49,30 @@ constexpr long MAX_STEPS = 2'000'000;
 
 }  // namespace
 
+namespace {
+
+// The rule's NAME=VALUE parts; stray text between them (as in
+// "RRULE:X;FREQ=WEEKLY", written by some programs) is left out, as other
+// readers do, instead of losing the whole rule.
+std::string rule_parts(std::string_view value) {
+  std::string text;
+  while (!value.empty()) {
+    const std::size_t semi = value.find(';');
+    const std::string_view part = value.substr(0, semi);
+    if (part.find('=') != std::string_view::npos && part.find(':') == std::string_view::npos) {
+      if (!text.empty()) text += ';';
+      text += part;
+    }
+    if (semi == std::string_view::npos) break;
+    value.remove_prefix(semi + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
 RecurrenceRule::RecurrenceRule(std::string_view value) {
-  const std::string text(value);
+  const std::string text = rule_parts(value);
   icalrecurrencetype r = icalrecurrencetype_from_string(text.c_str());
   icalerror_clear_errno();
   if (r.freq == ICAL_NO_RECURRENCE) return;
