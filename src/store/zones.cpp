@@ -5,9 +5,12 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "base/trace.h"
+#include "ical/datetime.h"
 #include "ical/write.h"
 
 namespace mobrin {
@@ -110,6 +113,65 @@ std::unique_ptr<Zone> icu_zone(const icu::UnicodeString& id) {
   return std::make_unique<IcuZone>(std::unique_ptr<icu::BasicTimeZone>(basic));
 }
 
+// The span of wall times a VTIMEZONE's observances define: from its first
+// onset to its last, or on without end when a rule repeats without end.
+struct Coverage {
+  CivilSeconds first = 0, last = 0;
+  bool open = false;
+};
+
+std::optional<Coverage> coverage_of(const ical::Component& vtimezone) {
+  std::optional<Coverage> c;
+  auto extend = [&c](CivilSeconds s) {
+    if (!c) c = Coverage{s, s, false};
+    c->first = std::min(c->first, s);
+    c->last = std::max(c->last, s);
+  };
+  for (const char* kind : {"STANDARD", "DAYLIGHT"})
+    for (const auto& obs : vtimezone.children(kind)) {
+      const ical::Property* start = obs->find("DTSTART");
+      const auto onset = start ? ical::parse_date_or_datetime(start->value()) : std::nullopt;
+      if (!onset) continue;
+      extend(civil_seconds(*onset));
+      for (const ical::Property* rule : obs->find_all("RRULE")) {
+        const std::string_view v = rule->value();
+        const std::size_t until = v.find("UNTIL=");
+        if (until != std::string_view::npos) {
+          if (auto end = ical::parse_date_or_datetime(v.substr(until + 6, v.find(';', until) - until - 6)))
+            extend(civil_seconds(*end));
+        } else {
+          c->open = true;  // no end, or a count: taken as reaching on
+        }
+      }
+      for (const ical::Property* rdate : obs->find_all("RDATE"))
+        if (auto d = ical::parse_date_or_datetime(rdate->value().substr(0, rdate->value().find(','))))
+          extend(civil_seconds(*d));
+    }
+  return c;
+}
+
+// A calendar's VTIMEZONE where its observances say something, and the zone
+// of the same name before its first onset and after its last: such cut-down
+// definitions (only the years their writer needed) are common, and RFC 5545
+// leaves the times outside them undefined.
+class CoveredZone final : public Zone {
+ public:
+  CoveredZone(std::unique_ptr<Zone> own, std::unique_ptr<Zone> named, Coverage c)
+      : own_(std::move(own)), named_(std::move(named)), c_(c) {}
+  CivilSeconds to_utc(CivilSeconds wall) const override {
+    return covers(wall) ? own_->to_utc(wall) : named_->to_utc(wall);
+  }
+  CivilSeconds from_utc(CivilSeconds utc) const override {
+    const CivilSeconds wall = own_->from_utc(utc);
+    return covers(wall) ? wall : named_->from_utc(utc);
+  }
+
+ private:
+  bool covers(CivilSeconds wall) const { return wall >= c_.first && (c_.open || wall <= c_.last); }
+  std::unique_ptr<Zone> own_, named_;
+  Coverage c_;
+};
+
 }  // namespace
 
 const Zone& utc_zone() {
@@ -160,6 +222,10 @@ const Zone* ZoneResolver::find(const std::string& calendar, const ical::Componen
     const ical::Property* id = vtz->find("TZID");
     if (id && id->value() == tzid) {
       zone = zone_from_vtimezone(*vtz);
+      const auto coverage = coverage_of(*vtz);
+      if (zone && coverage)
+        if (auto named = zone_from_name(tzid))
+          zone = std::make_unique<CoveredZone>(std::move(zone), std::move(named), *coverage);
       break;
     }
   }

@@ -1,0 +1,43 @@
+#pragma once
+// Runs `mobrin --agenda` in a fresh install folder holding the given
+// calendar files and a settings file with the four views switched as asked.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace agendatest {
+
+namespace fs = std::filesystem;
+
+struct AgendaResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// tests/agenda/fixtures/<name>
+fs::path fixture(const std::string& name);
+
+class AgendaFolder {
+ public:
+  // `views_on`: expandrepeats, spandays, localzones and showtimes all true,
+  // else all false.
+  explicit AgendaFolder(bool views_on = true);
+  // Replaces the settings file's text.
+  void settings(const std::string& yaml);
+  // Copies `file` into Calendars, as `as` when given.
+  void add(const fs::path& file, const std::string& as = "");
+  void clear_calendars();
+  // Runs the program with `args` after "--agenda" in the zone `tz`.
+  AgendaResult run(const std::vector<std::string>& args, const std::string& tz) const;
+  const fs::path& path() const { return dir_.path(); }
+
+ private:
+  testsupport::TempDir dir_;
+};
+
+// Settings text with the four views switched on or off.
+std::string view_settings_yaml(bool on);
+
+}  // namespace agendatest
