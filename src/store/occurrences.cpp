@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <cstdlib>
+#include <tuple>
 #include <string_view>
 
 #include "ical/component.h"
@@ -108,7 +110,9 @@ struct Event {
   TimeValue start;
   CivilSeconds duration = 0;  // wall-clock length; 0 when there is no end
   bool cancelled = false;
+  long sequence = 0;
   std::optional<TimeValue> recurrence_id;
+  std::string_view recurrence_text;  // the RECURRENCE-ID value as written
   // Only for a series that is expanded:
   bool series = false;
   std::vector<RecurrenceRule> rules;
@@ -135,7 +139,11 @@ class EventReader {
     if (auto v = dtstart ? value(*dtstart, dtstart->value()) : std::nullopt) e.start = *v;
     e.duration = length(c, e.start);
     if (const ical::Property* status = c.find("STATUS")) e.cancelled = iequal(status->value(), "CANCELLED");
-    if (const ical::Property* rid = c.find("RECURRENCE-ID")) e.recurrence_id = value(*rid, rid->value());
+    if (const ical::Property* rid = c.find("RECURRENCE-ID")) {
+      e.recurrence_id = value(*rid, rid->value());
+      e.recurrence_text = rid->value();
+    }
+    if (const ical::Property* seq = c.find("SEQUENCE")) e.sequence = std::strtol(std::string(seq->value()).c_str(), nullptr, 10);
     if (settings_.expandrepeats && !e.recurrence_id) read_repeats(c, e);
     return e;
   }
@@ -287,6 +295,24 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
   }
 }
 
+// Of the versions of one event (same calendar, uid and RECURRENCE-ID) with
+// different SEQUENCE numbers only the highest shows: the others are what it
+// replaced (RFC 5546). Versions of equal number all show, as nothing says
+// which one is newer and none may be lost from sight.
+void drop_superseded(std::vector<Event>& events) {
+  using Key = std::tuple<std::string_view, std::string_view, std::string_view>;
+  std::map<Key, long> highest;
+  for (const Event& e : events) {
+    const Key key{e.record->calendar, e.record->uid, e.recurrence_text};
+    auto [it, fresh] = highest.emplace(key, e.sequence);
+    if (!fresh) it->second = std::max(it->second, e.sequence);
+  }
+  std::vector<Event*> superseded;  // dropped after the look-ups, whose keys view the records
+  for (Event& e : events)
+    if (e.sequence < highest.at({e.record->calendar, e.record->uid, e.recurrence_text})) superseded.push_back(&e);
+  for (Event* e : superseded) e->record = nullptr;
+}
+
 std::vector<DayOccurrences> make_days(std::int64_t first, std::int64_t last) {
   std::vector<DayOccurrences> days;
   if (last < first) return days;
@@ -335,12 +361,13 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
       }
       events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}));
     }
+  drop_superseded(events);
   if (settings_.expandrepeats) {
     std::map<std::pair<std::string_view, std::string_view>, Event*> masters;
     for (Event& e : events)
-      if (e.series) masters[{e.record->calendar, e.record->uid}] = &e;
+      if (e.record && e.series) masters[{e.record->calendar, e.record->uid}] = &e;
     for (Event& e : events) {
-      if (!e.recurrence_id) continue;
+      if (!e.record || !e.recurrence_id) continue;
       auto it = masters.find({e.record->calendar, e.record->uid});
       if (it == masters.end()) continue;
       Event& master = *it->second;

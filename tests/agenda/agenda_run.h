@@ -37,6 +37,12 @@ class AgendaFolder {
   testsupport::TempDir dir_;
 };
 
+// Runs `argv` (argv[0] the program path) in the zone `tz` with standard
+// input from `in` (may be empty: none) and its output in the two files;
+// returns the exit status. Throws when it runs for over `limit_s` seconds.
+int run_process(const std::vector<std::string>& argv, const std::string& tz, const fs::path& in,
+                const fs::path& out, const fs::path& err, int limit_s = 60);
+
 // Settings text with the four views switched on or off.
 std::string view_settings_yaml(bool on);
 

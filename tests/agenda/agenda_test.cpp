@@ -79,6 +79,13 @@ const std::vector<Case> cases = {
     {"a DATE series overridden by a DATE-TIME RECURRENCE-ID", "date_series_utc_recurrence_id.ics", true,
      "Australia/Sydney", "2024-01-01", "2025-01-01",
      {"2024-01-01\tall-day\tNew Year's Day", "2025-01-01\tall-day\tNew Year"}},
+    // A higher SEQUENCE replaces a version (RFC 5546); equal ones both show.
+    // A RECURRENCE-ID that names no date of the series replaces nothing.
+    {"versions, and an override of no date", "unmatched_overrides.ics", true, "UTC", "2024-01-01",
+     "2024-01-06",
+     {"2024-01-01\t10:00\tDaily", "2024-01-02\t14:00\tNewer move", "2024-01-03\t09:00\tMatches no date",
+      "2024-01-03\t10:00\tDaily", "2024-01-05\t09:00\tUpdated single", "2024-01-06\t09:00\tTwin one",
+      "2024-01-06\t12:00\tTwin two"}},
     {"an override the table hides behind its series still shows", "hidden_master.ics", true,
      "Europe/London", "2024-02-01", "2024-03-31",
      {"2024-02-24\tall-day\tPay the bill (moved note)", "2024-03-24\tall-day\tPay the bill"}},
