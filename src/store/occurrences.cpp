@@ -6,6 +6,7 @@
 #include <optional>
 #include <cstdlib>
 #include <tuple>
+#include <unordered_map>
 #include <string_view>
 
 #include "ical/component.h"
@@ -120,6 +121,15 @@ struct Event {
   std::vector<TimeValue> exdates;        // in the start's zone
   std::vector<TimeValue> replaced;       // overridden dates, in the start's zone
   CivilSeconds longest = 0;              // the longest of its dates
+  // The rules' starts over [from, to], kept between queries: stepping a
+  // rule is the costly part of a query, and page turns ask for
+  // neighbouring ranges.
+  struct Starts {
+    bool filled = false;
+    CivilSeconds from = 0, to = 0;
+    std::vector<CivilSeconds> walls;
+  };
+  mutable Starts starts;
 };
 
 // Reads the times of events from their components.
@@ -271,6 +281,37 @@ bool matches(const TimeValue& t, CivilSeconds wall) {
   return t.is_date ? day_of(t.wall) == day_of(wall) : t.wall == wall;
 }
 
+// The starts the rules give within [from, to]. A range beyond what is kept
+// is expanded anew, with half a year more on each side once a second
+// range is asked for, so that paging month by month rarely steps a rule.
+std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSeconds to) {
+  std::vector<CivilSeconds> result;
+  if (e.rules.empty() || e.start.wall > to) return result;  // no date before its start
+  Event::Starts& kept = e.starts;
+  if (!kept.filled || from < kept.from || to > kept.to) {
+    CivilSeconds new_from = from, new_to = to;
+    if (kept.filled) {
+      new_from = std::min(from, kept.from) - 183 * SECONDS_PER_DAY;
+      new_to = std::max(to, kept.to) + 183 * SECONDS_PER_DAY;
+    }
+    kept.walls.clear();
+    for (const RecurrenceRule& rule : e.rules) {
+      if (auto latest = rule.latest_start(e.start.wall); latest && *latest < new_from) continue;
+      rule.expand(e.start.wall, e.start.is_date, e.start.zone, new_from, new_to,
+                  [&](CivilSeconds w) { kept.walls.push_back(w); });
+    }
+    std::sort(kept.walls.begin(), kept.walls.end());
+    kept.walls.erase(std::unique(kept.walls.begin(), kept.walls.end()), kept.walls.end());
+    kept.filled = true;
+    kept.from = new_from;
+    kept.to = new_to;
+  }
+  auto first = std::lower_bound(kept.walls.begin(), kept.walls.end(), from);
+  auto last = std::upper_bound(first, kept.walls.end(), to);
+  result.assign(first, last);
+  return result;
+}
+
 void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int64_t last,
             std::vector<std::vector<std::pair<Order, Occurrence>>>& out) {
   // Wall times of the event's zone that can reach [first, last]: a zone is
@@ -279,9 +320,7 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
   const CivilSeconds to = (last + 3) * SECONDS_PER_DAY;
   std::vector<std::pair<CivilSeconds, CivilSeconds>> dates;  // start, length
   if (e.start.wall >= from && e.start.wall <= to) dates.emplace_back(e.start.wall, e.duration);
-  for (const RecurrenceRule& rule : e.rules)
-    rule.expand(e.start.wall, e.start.is_date, e.start.zone, from, to,
-                [&](CivilSeconds w) { dates.emplace_back(w, e.duration); });
+  for (CivilSeconds w : rule_starts(e, from, to)) dates.emplace_back(w, e.duration);
   for (const Extra& x : e.rdates)
     if (x.wall >= from && x.wall <= to) dates.emplace_back(x.wall, x.duration.value_or(e.duration));
   std::stable_sort(dates.begin(), dates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -300,16 +339,21 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
 // replaced (RFC 5546). Versions of equal number all show, as nothing says
 // which one is newer and none may be lost from sight.
 void drop_superseded(std::vector<Event>& events) {
-  using Key = std::tuple<std::string_view, std::string_view, std::string_view>;
-  std::map<Key, long> highest;
-  for (const Event& e : events) {
-    const Key key{e.record->calendar, e.record->uid, e.recurrence_text};
-    auto [it, fresh] = highest.emplace(key, e.sequence);
-    if (!fresh) it->second = std::max(it->second, e.sequence);
+  // Most uids occur once; only those that repeat are looked at closely.
+  std::unordered_map<std::string_view, std::vector<Event*>> by_uid;
+  by_uid.reserve(events.size());
+  for (Event& e : events) by_uid[e.record->uid].push_back(&e);
+  std::vector<Event*> superseded;  // dropped at the end, as the keys view the records
+  for (auto& [uid, group] : by_uid) {
+    if (group.size() < 2) continue;
+    for (Event* e : group)
+      for (const Event* other : group)
+        if (other->sequence > e->sequence && other->record->calendar == e->record->calendar &&
+            other->recurrence_text == e->recurrence_text) {
+          superseded.push_back(e);
+          break;
+        }
   }
-  std::vector<Event*> superseded;  // dropped after the look-ups, whose keys view the records
-  for (Event& e : events)
-    if (e.sequence < highest.at({e.record->calendar, e.record->uid, e.recurrence_text})) superseded.push_back(&e);
   for (Event* e : superseded) e->record = nullptr;
 }
 

@@ -38,8 +38,10 @@ struct DayOccurrences {
   std::vector<Occurrence> occurrences;
 };
 
-// The events' times read once from the tables for one choice of settings.
-// It is not updated: make a new one after the store changes.
+// The events' times read once from the tables for one choice of settings,
+// and the repeats' dates already stepped through, so that a window keeping
+// one pays for a rule's dates once. It is not updated: make a new one after
+// the store changes.
 class OccurrenceIndex {
  public:
   explicit OccurrenceIndex(const ViewSettings& settings);

@@ -2,6 +2,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <string>
 
 #include "store/zones.h"
@@ -86,6 +87,39 @@ RecurrenceRule& RecurrenceRule::operator=(RecurrenceRule&&) noexcept = default;
 bool RecurrenceRule::has_count() const { return rule_ && rule_->value.count != 0; }
 bool RecurrenceRule::has_end() const {
   return rule_ && (rule_->value.count != 0 || !icaltime_is_null_time(rule_->value.until));
+}
+
+namespace {
+bool none(const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; }
+}  // namespace
+
+std::optional<CivilSeconds> RecurrenceRule::latest_start(CivilSeconds dtstart) const {
+  if (!rule_) return std::nullopt;
+  const icalrecurrencetype& r = rule_->value;
+  if (!icaltime_is_null_time(r.until)) {
+    // A UTC UNTIL read as a wall time may be up to a day off.
+    return seconds_of(r.until) + (r.until.is_date ? 1 : 0) * SECONDS_PER_DAY + SECONDS_PER_DAY;
+  }
+  if (r.count <= 0) return std::nullopt;
+  // Parts that can leave a period without a start rule the bound out.
+  if (!none(r.by_month) || !none(r.by_month_day) || !none(r.by_year_day) || !none(r.by_week_no) ||
+      !none(r.by_set_pos))
+    return std::nullopt;
+  const std::int64_t periods = (static_cast<std::int64_t>(r.count) + 1) * std::max<short>(r.interval, 1);
+  switch (r.freq) {
+    case ICAL_DAILY_RECURRENCE:  // a BYDAY leaves at least one day a week
+      return dtstart + periods * (none(r.by_day) ? 1 : 7) * SECONDS_PER_DAY;
+    case ICAL_WEEKLY_RECURRENCE:  // every week holds each weekday
+      return dtstart + periods * 7 * SECONDS_PER_DAY;
+    case ICAL_MONTHLY_RECURRENCE:  // no BYDAY: a day of the month exists in 7 months of 12
+      if (!none(r.by_day)) return std::nullopt;
+      return dtstart + periods * 2 * 31 * SECONDS_PER_DAY;
+    case ICAL_YEARLY_RECURRENCE:  // no BYDAY: even 29 February comes within 8 years
+      if (!none(r.by_day)) return std::nullopt;
+      return dtstart + periods * 8 * 366 * SECONDS_PER_DAY;
+    default:
+      return std::nullopt;
+  }
 }
 
 void RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from,

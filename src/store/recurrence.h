@@ -3,6 +3,7 @@
 // value and the start as wall-clock numbers.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "store/civil_time.h"
@@ -22,6 +23,11 @@ class RecurrenceRule {
   bool valid() const { return rule_ != nullptr; }
   bool has_count() const;
   bool has_end() const;  // COUNT or UNTIL
+  // A time no start of the rule falls after, for a rule starting at
+  // `dtstart` (wall times of its zone), when one is known without stepping
+  // through it: its UNTIL, or for a COUNT of a plain rule a span in which
+  // each period holds at least one start. nullopt otherwise.
+  std::optional<CivilSeconds> latest_start(CivilSeconds dtstart) const;
 
   // Calls `emit` with each start of the rule, in order, that falls within
   // [from, to] (wall times of the event's zone), for an event starting at
