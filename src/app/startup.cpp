@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #ifdef _WIN32
@@ -26,6 +27,7 @@
 #include "gui/tk/message_box.h"
 #include "gui/web_browser.h"
 #include "store/default_calendar.h"
+#include "store/leftovers.h"
 #include "store/load.h"
 #include "store/store_error.h"
 #include "store/store_startup.h"
@@ -83,6 +85,7 @@ void load_program(const char* argv0) {
 
 void load_calendars() {
   try {
+    remove_leftover_temp_files();
     init_default_ics_file();
     parse_ics_files();
   } catch (...) {
@@ -108,10 +111,22 @@ void show_about(tk::Interp& interp) {
   tk::message_box(interp, box);
 }
 
+// Memory running out before the main window exists: the start-up popup,
+// which needs little memory now that the failed step's memory is freed.
+[[noreturn]] void out_of_memory_at_startup() {
+  startuperror(
+      "Mobrin ran out of memory while starting.\n\nThe error was:\n\nMemoryError\nout of memory",
+      "Start-up failure: MemoryError: out of memory");
+}
+
 }  // namespace
 
 int run_program(const char* argv0) {
-  load_program(argv0);
+  try {
+    load_program(argv0);
+  } catch (const std::bad_alloc&) {
+    out_of_memory_at_startup();
+  }
 
 #ifdef _WIN32
   using SetContext = BOOL(WINAPI*)(HANDLE);
@@ -132,6 +147,9 @@ int run_program(const char* argv0) {
       remove_marker();
       console_err(std::string("mobrin: cannot open the display: ") + e.what());
       return 1;
+    } catch (const std::bad_alloc&) {
+      remove_marker();
+      out_of_memory_at_startup();
     }
     tk::CommandScope commands(*interp);
     try {
