@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,7 @@ TEST_F(Startup, HugeNumberSettingEndsInAPopupThatFitsTheScreen) {
   const unsigned long popup = x_.wait_for_window(ERROR_TITLE, START_MS);
   ASSERT_NE(popup, 0u) << run.out() << run.err();
   const int height = x_.mapped_height(popup, START_MS);
+  std::printf("popup %d pixels high on a screen of %d\n", height, x_.screen_height());
   EXPECT_GT(height, 0);
   EXPECT_LE(height, x_.screen_height());
   EXPECT_TRUE(dismiss_error_popup());
@@ -194,8 +196,9 @@ TEST_F(Startup, AliasBombEndsInThePopupWithoutExpanding) {
     if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::stol(line.substr(6));
   // Well below what even one level more of expansion would take (the
   // sanitizer's own memory included).
+  std::printf("peak memory while the popup shows: %ld kB\n", peak_kb);
   EXPECT_GT(peak_kb, 0);
-  EXPECT_LT(peak_kb, 600 * 1024) << "peak " << peak_kb << " kB";
+  EXPECT_LT(peak_kb, 300 * 1024) << "peak " << peak_kb << " kB";
   EXPECT_TRUE(dismiss_error_popup());
   EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
   EXPECT_NE(run.err().find("more than 1,000,000 values or 64 MB"), std::string::npos) << run.err();
