@@ -1,6 +1,10 @@
 #include "app/startup.h"
 
+#include <tcl.h>
+
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -111,6 +115,20 @@ void show_about(tk::Interp& interp) {
   tk::message_box(interp, box);
 }
 
+// Tcl ends the process with abort() when it cannot go on, for instance
+// when memory runs out so that it cannot start its notifier thread. Then
+// not even the start-up popup can be shown: the reason goes to the error
+// stream and the process ends with exit status 1, its only failure status.
+void tcl_cannot_go_on(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  console_err(std::string("mobrin: Tcl cannot go on: ") + text);
+  std::_Exit(1);
+}
+
 // Memory running out before the main window exists: the start-up popup,
 // which needs little memory now that the failed step's memory is freed.
 [[noreturn]] void out_of_memory_at_startup() {
@@ -121,7 +139,10 @@ void show_about(tk::Interp& interp) {
 
 }  // namespace
 
+void end_tcl_failures_with_status_one() { Tcl_SetPanicProc(tcl_cannot_go_on); }
+
 int run_program(const char* argv0) {
+  end_tcl_failures_with_status_one();
   try {
     load_program(argv0);
   } catch (const std::bad_alloc&) {

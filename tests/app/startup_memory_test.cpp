@@ -1,8 +1,9 @@
-// Memory running out while the calendars load ends in the start-up popup
-// and exit status 1, never an abort. The sanitizer's allocator used by the
+// Memory running out at start-up ends in the start-up popup and exit
+// status 1, never an abort. The sanitizer's allocator used by the
 // tests never throws std::bad_alloc, so the failure is thrown where the
 // calendar's bytes would be allocated, through the file layer's hook.
 #include <gtest/gtest.h>
+#include <tcl.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,17 @@ TEST(StartupMemoryDeathTest, OutOfMemoryWhileLoadingEndsInThePopupAndExitOne) {
       },
       ::testing::ExitedWithCode(1), "Error while loading calendar\\.(.|\n)*MemoryError\nout of memory");
   EXPECT_FALSE(fs::exists(install / ".mobrin-is-active"));
+}
+
+// With too little memory Tcl cannot start its notifier thread or find a
+// font and gives up; that ended in an abort (exit status 134).
+TEST(StartupMemoryDeathTest, TclGivingUpEndsWithStatusOneAndItsReason) {
+  EXPECT_EXIT(
+      {
+        mobrin::end_tcl_failures_with_status_one();
+        Tcl_Panic("Tcl_WaitForEvent: unable to start notifier thread %d", 7);
+      },
+      ::testing::ExitedWithCode(1), "mobrin: Tcl cannot go on: Tcl_WaitForEvent: unable to start notifier thread 7");
 }
 
 }  // namespace
