@@ -47,8 +47,10 @@ std::string fit_message(std::string_view message, std::size_t chars_per_line,
       // What still fits of this line, then "...": the rest would push the
       // buttons off the screen.
       const std::size_t room = (max_lines - lines) * chars_per_line;
-      out += mobrin::shortened(line, room > 3 ? room - 3 : 0);
-      if (char_count(line) <= (room > 3 ? room - 3 : 0)) out += "...";
+      const std::size_t keep = room > 3 ? room - 3 : 0;
+      // shortened() adds "..." when it cuts; an empty line it leaves alone.
+      out += mobrin::shortened(line, keep);
+      if (chars <= keep) out += "...";
       return out;
     }
     out.append(line);

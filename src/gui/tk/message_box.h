@@ -20,8 +20,9 @@ struct MessageBoxSpec {
 // too long for the screen is cut (fit_message) so the buttons stay on it.
 std::string message_box(Interp& interp, const MessageBoxSpec& spec);
 
-// `message` cut to at most `max_lines` lines when each of its lines wraps
-// every `chars_per_line` characters; a cut ends in "...".
+// `message` cut where it would wrap into more than `max_lines` lines, each
+// of its lines wrapping every `chars_per_line` characters; the cut is
+// marked by "...". A message that fits is returned unchanged.
 std::string fit_message(std::string_view message, std::size_t chars_per_line,
                         std::size_t max_lines);
 
