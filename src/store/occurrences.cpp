@@ -6,6 +6,7 @@
 #include <optional>
 #include <cstdlib>
 #include <tuple>
+#include <variant>
 #include <unordered_map>
 #include <string_view>
 
@@ -132,6 +133,40 @@ struct Event {
   mutable Starts starts;
 };
 
+// The properties the view reads, gathered in one pass over an event.
+struct Props {
+  const ical::Property* dtstart = nullptr;
+  const ical::Property* dtend = nullptr;
+  const ical::Property* duration = nullptr;
+  const ical::Property* status = nullptr;
+  const ical::Property* recurrence_id = nullptr;
+  const ical::Property* sequence = nullptr;
+  const ical::Property* uid = nullptr;
+  std::vector<const ical::Property*> rrules, rdates, exdates;
+};
+
+Props gather(const ical::Component& c) {
+  Props p;
+  for (const auto& item : c.items()) {
+    const auto* prop = std::get_if<ical::Property>(&item);
+    if (!prop) continue;
+    const std::string_view n = prop->name();
+    auto first = [prop](const ical::Property*& slot) {
+      if (!slot) slot = prop;
+    };
+    if (n == "DTSTART"sv) first(p.dtstart);
+    else if (n == "DTEND"sv) first(p.dtend);
+    else if (n == "DURATION"sv) first(p.duration);
+    else if (n == "STATUS"sv) first(p.status);
+    else if (n == "RECURRENCE-ID"sv) first(p.recurrence_id);
+    else if (n == "SEQUENCE"sv) first(p.sequence);
+    else if (n == "UID"sv) first(p.uid);
+    else if (n == "RRULE"sv) p.rrules.push_back(prop);
+    else if (n == "RDATE"sv) p.rdates.push_back(prop);
+    else if (n == "EXDATE"sv) p.exdates.push_back(prop);
+  }
+  return p;
+}
 // Reads the times of events from their components.
 class EventReader {
  public:
@@ -139,22 +174,26 @@ class EventReader {
   EventReader(const ViewSettings& s, ZoneResolver& zones) : settings_(s), zones_(zones) {}
 
   Event read(const EventDataPtr& record, const Order& order) {
+    return read(record, order, gather(*record->veventobj));
+  }
+
+  Event read(const EventDataPtr& record, const Order& order, const Props& p) {
     Event e;
     e.record = record;
     e.order = order;
-    const ical::Component& c = *record->veventobj;
-    tree_ = CalendarsTable.find(record->calendar);
-    calendar_ = &record->calendar;
-    const ical::Property* dtstart = c.find("DTSTART");
-    if (auto v = dtstart ? value(*dtstart, dtstart->value()) : std::nullopt) e.start = *v;
-    e.duration = length(c, e.start);
-    if (const ical::Property* status = c.find("STATUS")) e.cancelled = iequal(status->value(), "CANCELLED");
-    if (const ical::Property* rid = c.find("RECURRENCE-ID")) {
-      e.recurrence_id = value(*rid, rid->value());
-      e.recurrence_text = rid->value();
+    if (record->calendar != calendar_) {  // events come calendar by calendar
+      calendar_ = record->calendar;
+      tree_ = CalendarsTable.find(calendar_);
     }
-    if (const ical::Property* seq = c.find("SEQUENCE")) e.sequence = std::strtol(std::string(seq->value()).c_str(), nullptr, 10);
-    if (settings_.expandrepeats && !e.recurrence_id) read_repeats(c, e);
+    if (auto v = p.dtstart ? value(*p.dtstart, p.dtstart->value()) : std::nullopt) e.start = *v;
+    e.duration = length(p, e.start);
+    if (p.status) e.cancelled = iequal(p.status->value(), "CANCELLED");
+    if (p.recurrence_id) {
+      e.recurrence_id = value(*p.recurrence_id, p.recurrence_id->value());
+      e.recurrence_text = p.recurrence_id->value();
+    }
+    if (p.sequence) e.sequence = std::strtol(std::string(p.sequence->value()).c_str(), nullptr, 10);
+    if (settings_.expandrepeats && !e.recurrence_id) read_repeats(p, e);
     return e;
   }
 
@@ -168,12 +207,12 @@ class EventReader {
     if (t.is_date || !settings_.localzones) return t;
     if (raw.back() == 'Z' || raw.back() == 'z') t.zone = &utc_zone();
     else if (auto tzid = p.param("TZID"); tzid && tree_ && *tree_)
-      t.zone = zones_.find(*calendar_, **tree_, *tzid);
+      t.zone = zones_.find(calendar_, **tree_, *tzid);
     return t;
   }
 
-  CivilSeconds length(const ical::Component& c, const TimeValue& start) {
-    if (const ical::Property* dtend = c.find("DTEND")) {
+  CivilSeconds length(const Props& p, const TimeValue& start) {
+    if (const ical::Property* dtend = p.dtend) {
       if (auto end = value(*dtend, dtend->value())) {
         if (start.is_date) {
           // A DATE-TIME end of an all-day event (which RFC 5545 does not
@@ -188,17 +227,17 @@ class EventReader {
       }
       return 0;
     }
-    if (const ical::Property* dur = c.find("DURATION"))
-      if (auto d = parse_duration(dur->value())) return *d;
+    if (p.duration)
+      if (auto d = parse_duration(p.duration->value())) return *d;
     return 0;
   }
 
-  void read_repeats(const ical::Component& c, Event& e) {
-    for (const ical::Property* p : c.find_all("RRULE")) {
+  void read_repeats(const Props& props, Event& e) {
+    for (const ical::Property* p : props.rrules) {
       RecurrenceRule rule(p->value());
       if (rule.valid()) e.rules.push_back(std::move(rule));
     }
-    for (const ical::Property* p : c.find_all("RDATE"))
+    for (const ical::Property* p : props.rdates)
       for (std::string_view part : split_commas(p->value())) {
         const std::size_t slash = part.find('/');
         auto v = value(*p, part.substr(0, slash));
@@ -211,7 +250,7 @@ class EventReader {
         }
         e.rdates.push_back(x);
       }
-    for (const ical::Property* p : c.find_all("EXDATE"))
+    for (const ical::Property* p : props.exdates)
       for (std::string_view part : split_commas(p->value()))
         if (auto v = value(*p, part)) e.exdates.push_back({in_zone(*v, e.start.zone), v->is_date, nullptr});
     e.series = !e.rules.empty() || !e.rdates.empty();
@@ -222,7 +261,7 @@ class EventReader {
   const ViewSettings& settings_;
   ZoneResolver& zones_;
   const ical::ComponentPtr* tree_ = nullptr;
-  const std::string* calendar_ = nullptr;
+  std::string calendar_;  // the key tree_ was found under
 };
 
 bool is_timed_start(const Occurrence& o) { return o.first_day && o.start.has_time; }
@@ -379,23 +418,20 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
   // record of its own, as it occurs all the same.
   for (const auto& [key, calendar] : CalendarsTable)
     for (const ical::ComponentPtr& vevent : calendar->children("VEVENT")) {
-      const ical::Property* dtstart = vevent->find("DTSTART");
-      const ical::Property* uid = vevent->find("UID");
-      const auto start = dtstart ? ical::parse_date_or_datetime(dtstart->value()) : std::nullopt;
-      if (!start || !uid) continue;  // the load refuses such an event
+      const Props props = gather(*vevent);
+      const auto start = props.dtstart ? ical::parse_date_or_datetime(props.dtstart->value()) : std::nullopt;
+      if (!start || !props.uid) continue;  // the load refuses such an event
       Edate date = Edate::from_datetime(*start);
       EventDataPtr record;
       std::size_t position = 0;
-      if (auto day = EventsTable.find(date); day != EventsTable.end()) {
-        const std::string id = ical::text_unescape(uid->value());
-        for (const auto& [u, r] : day->second) {
-          if (u == id && r->veventobj == vevent) {
-            record = r;
+      if (auto day = EventsTable.find(date); day != EventsTable.end())
+        for (const auto& entry : day->second) {
+          if (entry.second->veventobj == vevent) {
+            record = entry.second;
             break;
           }
           ++position;
         }
-      }
       if (!record) {
         try {
           record = make_event_record(key, vevent, date);
@@ -403,7 +439,7 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
           continue;  // not loadable, so not shown
         }
       }
-      events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}));
+      events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}, props));
     }
   drop_superseded(events);
   if (settings_.expandrepeats) {
