@@ -24,6 +24,7 @@
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
+#include "gui/tk/screen_scaling.h"
 #include "gui/web_browser.h"
 #include "store/default_calendar.h"
 #include "store/load.h"
@@ -134,6 +135,7 @@ int run_program(const char* argv0) {
       return 1;
     }
     tk::CommandScope commands(*interp);
+    tk::apply_screen_scaling(*interp);
     try {
       build_main_window(*interp, commands);
       fixAppleMenuBar(
