@@ -2,7 +2,8 @@
 // into a new folder (as ./scripts/run does), the installed program started
 // and closed, its window named and classed for the desktop, the menu entry
 // valid, and a second install keeping the user's settings and calendars.
-// Also the command line of the installed program, which needs no display.
+// Also ./scripts/run as the README gives it, and the command line of the
+// installed program, which needs no display.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -116,6 +117,26 @@ TEST(Install, ThePlainScriptInstallsARunningProgramAndKeepsUserFiles) {
   EXPECT_EQ(slurp(install / "mobrin_configs.yaml"), settings);
   EXPECT_EQ(snapshot(install / "Calendars"), calendars);
   run_and_close(install, logs);
+}
+
+TEST(Install, TheRunScriptInstallsAndOpensTheMainWindow) {
+  TempDir tmp;
+  const fs::path install = tmp.path() / "home";
+  const fs::path source = MOBRIN_SOURCE_DIR;
+  ProgramRun run((source / "scripts" / "run").string(), source, tmp.path(), {}, {},
+                 {{"MOBRIN_HOME", install.string()}, {"XDG_DATA_HOME", (tmp.path() / "share").string()}});
+  testsupport::X11Client x;
+  // The script builds first when no release build is there yet.
+  const unsigned long main = x.wait_for_window(MAIN_TITLE, BUILD_MS);
+  ASSERT_NE(main, 0u) << run.out() << run.err();
+  EXPECT_TRUE(fs::is_regular_file(install / "mobrin"));
+  EXPECT_TRUE(fs::is_regular_file(tmp.path() / "share" / "applications" / "mobrin.desktop"));
+  x.send_delete_window(main);
+  EXPECT_TRUE(x.press_key_in(EXIT_TITLE, "Return", WAIT_MS));
+  EXPECT_EQ(run.wait_exit(WAIT_MS), 0) << run.out() << run.err();
+  EXPECT_NE(run.out().find("Installed Mobrin in " + install.string() + "\n"), std::string::npos)
+      << run.out();
+  EXPECT_NE(run.out().find("Welcome to Mobrin."), std::string::npos) << run.out();
 }
 
 TEST(Install, HelpAndVersionNeedNoDisplayAndOpenNoWindow) {
