@@ -7,7 +7,6 @@
 
 #include "base/names.h"
 #include "base/value.h"
-#include "build_info.h"
 #include "gui/web_browser.h"
 
 namespace mobrin {
@@ -16,7 +15,7 @@ namespace {
 
 struct Invocation {
   std::span<const std::string> values;  // the option's own arguments
-  const std::string& install_dir;
+  const ProgramFacts& facts;
   std::ostream& out;
   std::ostream& err;
 };
@@ -32,12 +31,12 @@ struct Option {
 };
 
 int show_help(const Invocation& call) {
-  call.out << usage_text(call.install_dir);
+  call.out << usage_text(call.facts);
   return 0;
 }
 
 int show_version(const Invocation& call) {
-  call.out << PROGRAM << ' ' << version_text() << "\nbuild " << MOBRIN_BUILD_DESCRIPTION << '\n';
+  call.out << PROGRAM << ' ' << version_text() << "\nbuild " << call.facts.build << '\n';
   return 0;
 }
 
@@ -59,7 +58,8 @@ int usage_error(std::ostream& err, const std::string& what) {
 
 }  // namespace
 
-std::string usage_text(const std::string& install_dir) {
+std::string usage_text(const ProgramFacts& facts) {
+  const std::string& install_dir = facts.install_dir;
   std::string text = std::string("Usage: mobrin [OPTION]\n") + PROGRAM +
                      " is a personal desktop calendar over iCalendar (.ics) files. Without an\n"
                      "option it opens the calendar window.\n\n"
@@ -78,9 +78,8 @@ std::string usage_text(const std::string& install_dir) {
   return text;
 }
 
-std::optional<int> run_command_line(const std::vector<std::string>& args,
-                                    const std::string& install_dir, std::ostream& out,
-                                    std::ostream& err) {
+std::optional<int> run_command_line(const std::vector<std::string>& args, const ProgramFacts& facts,
+                                    std::ostream& out, std::ostream& err) {
   if (args.empty()) return std::nullopt;
   const Option* option = find_option(args[0]);
   if (!option) {
@@ -94,7 +93,7 @@ std::optional<int> run_command_line(const std::vector<std::string>& args,
   if (given > option->value_count)
     return usage_error(err, "unexpected argument " + repr_text(args[1 + option->value_count]) +
                                 " after " + option->name);
-  const Invocation call{std::span<const std::string>(args).subspan(1), install_dir, out, err};
+  const Invocation call{std::span<const std::string>(args).subspan(1), facts, out, err};
   return option->run(call);
 }
 

@@ -9,16 +9,20 @@
 
 namespace mobrin {
 
+// What the options may need to know about the running program.
+struct ProgramFacts {
+  std::string install_dir;  // the install folder, absolute
+  std::string build;        // names the build, e.g. "1a2b3c4d5e (Release)"
+};
+
 // Carries out the options in `args` (argv without argv[0]). Returns the exit
 // status when the process should end now: 0 after an option's work, 2 after
 // a usage error (one error line and a hint on `err`). nullopt when `args` is
-// empty and the program should start. `install_dir` is the folder the help
-// text names.
-std::optional<int> run_command_line(const std::vector<std::string>& args,
-                                    const std::string& install_dir, std::ostream& out,
-                                    std::ostream& err);
+// empty and the program should start.
+std::optional<int> run_command_line(const std::vector<std::string>& args, const ProgramFacts& facts,
+                                    std::ostream& out, std::ostream& err);
 
 // The --help text.
-std::string usage_text(const std::string& install_dir);
+std::string usage_text(const ProgramFacts& facts);
 
 }  // namespace mobrin

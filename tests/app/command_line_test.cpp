@@ -19,7 +19,7 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   Outcome o;
-  o.status = mobrin::run_command_line(args, "/opt/My Apps/mobrin", out, err);
+  o.status = mobrin::run_command_line(args, {"/opt/My Apps/mobrin", "abc1234-dirty (Debug)"}, out, err);
   o.out = out.str();
   o.err = err.str();
   return o;
@@ -45,8 +45,7 @@ TEST(CommandLine, VersionGivesTheProgramVersionThenTheBuild) {
   const Outcome o = run({"--version"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out.rfind("Mobrin 3.0\nbuild ", 0), 0u) << o.out;
-  EXPECT_NE(o.out.find("Debug)\n"), std::string::npos) << o.out;  // this test build's type
+  EXPECT_EQ(o.out, "Mobrin 3.0\nbuild abc1234-dirty (Debug)\n");
 }
 
 TEST(CommandLine, UsageErrorsEndWithTwoAndOneLineAndAHint) {
