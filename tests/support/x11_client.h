@@ -39,6 +39,10 @@ class X11Client {
   // Replaces the X resources (RESOURCE_MANAGER of the root window) with
   // `text`, as xrdb does; clients opened afterwards read them.
   void set_resources(const std::string& text);
+  // The height in pixels of `window` once it is mapped (waits up to
+  // `timeout_ms`; 0 when it never was), and of the screen.
+  int mapped_height(unsigned long window, int timeout_ms);
+  int screen_height();
   // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`.
   void send_delete_window(unsigned long window);
   // Waits for a window titled `title`, focuses it and presses `key` there
