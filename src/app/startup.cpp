@@ -174,8 +174,8 @@ int run_program(const char* argv0) {
       out_of_memory_at_startup();
     }
     tk::CommandScope commands(*interp);
-    tk::apply_screen_scaling(*interp);
     try {
+      tk::apply_screen_scaling(*interp);
       build_main_window(*interp, commands);
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_web_browser(HELPFILE()); },
