@@ -70,7 +70,7 @@ std::string agenda_line(const Edate& day, const Occurrence& o) {
   return line;
 }
 
-int run_agenda(const char* argv0, const std::vector<std::string>& args) {
+int run_agenda(const std::string& install_folder, const std::vector<std::string>& args) {
   if (args.size() != 2) return bad_arguments("--agenda needs two dates");
   const std::optional<Edate> from = parse_day(args[0]), to = parse_day(args[1]);
   if (!from) return bad_arguments("not a date: " + args[0]);
@@ -83,7 +83,7 @@ int run_agenda(const char* argv0, const std::vector<std::string>& args) {
   set_platform_flags();
   std::error_code ec;
   const fs::path start_dir = fs::current_path(ec);
-  const fs::path install_dir = fetchMyInstallDir(program_path(argv0 ? argv0 : "", start_dir));
+  const fs::path install_dir(install_folder);
   try {
     install_settings(load_settings(settings_folder(install_dir, start_dir)));
   } catch (const SettingsError& e) {

@@ -13,7 +13,8 @@ namespace mobrin {
 // Runs the agenda for the arguments after "--agenda"; returns the exit
 // status: 0 done, 1 the settings or a calendar could not be loaded (the
 // start-up error's text on the error stream), 2 bad arguments (one line).
-int run_agenda(const char* argv0, const std::vector<std::string>& args);
+// `install_dir` is the absolute install folder.
+int run_agenda(const std::string& install_dir, const std::vector<std::string>& args);
 
 // DATE<TAB>TIME<TAB>CALENDAR<TAB>SUMMARY<LF>, TIME being the local start
 // "HH:MM" on a timed occurrence's first day, else "all-day".

@@ -1,14 +1,28 @@
 // Mobrin: a personal desktop calendar over iCalendar files.
+#include <filesystem>
+#include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/agenda.h"
+#include "app/command_line.h"
+#include "app/install_dir.h"
 #include "app/startup.h"
+#include "build_info.h"
 
 int main(int argc, char** argv) {
-  // The agenda is printed before Tk starts, so it needs no display.
-  if (argc > 1 && std::string_view(argv[1]) == "--agenda")
-    return mobrin::run_agenda(argv[0], std::vector<std::string>(argv + 2, argv + argc));
-  return mobrin::run_program(argc > 0 ? argv[0] : nullptr);
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+  if (argc > 1) {
+    std::error_code ec;
+    const auto install_dir = mobrin::fetchMyInstallDir(
+        mobrin::program_path(argv0 ? argv0 : "", std::filesystem::current_path(ec)));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // The agenda reads its own arguments, so that a wrong one gets one line.
+    if (args[0] == "--agenda")
+      return mobrin::run_agenda(install_dir.string(), std::vector<std::string>(args.begin() + 1, args.end()));
+    const mobrin::ProgramFacts facts{install_dir.string(), MOBRIN_BUILD_DESCRIPTION};
+    if (auto status = mobrin::run_command_line(args, facts, std::cout, std::cerr))
+      return *status;
+  }
+  return mobrin::run_program(argv0);
 }

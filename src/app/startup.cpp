@@ -29,6 +29,7 @@
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
+#include "gui/tk/screen_scaling.h"
 #include "gui/web_browser.h"
 #include "store/default_calendar.h"
 #include "store/leftovers.h"
@@ -180,6 +181,7 @@ int run_program(const char* argv0) {
     }
     tk::CommandScope commands(*interp);
     try {
+      tk::apply_screen_scaling(*interp);
       build_main_window(*interp, commands);
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_web_browser(HELPFILE()); },
