@@ -47,7 +47,7 @@ int show_agenda(const Invocation& call) {
 
 const Option OPTIONS[] = {
     {"--help", "", 0, "show this text and exit", show_help},
-    {"--agenda", "FROM TO", 2, "print what occurs on each day from FROM to TO (YYYY-MM-DD) and exit",
+    {"--agenda", "FROM TO", 2, "print each day's events, FROM to TO (YYYY-MM-DD), and exit",
      show_agenda},
     {"--version", "", 0, "show the version and the build, and exit", show_version},
 };
