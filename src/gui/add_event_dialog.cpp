@@ -4,9 +4,9 @@
 
 #include "base/names.h"
 #include "base/trace.h"
-#include "gui/month_window.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
+#include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/identifiers.h"
 #include "store/tables.h"
@@ -92,8 +92,7 @@ void AddEventDialog::onAddEvent() {
 }
 
 void AddEventDialog::add_event_gui(const Edate& edate, const EventDataPtr& widgetdata) {
-  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
-  for (const auto& window : windows) window->show_new_event(edate, widgetdata);
+  notify_windows(StoreChange::added(edate, widgetdata));
 }
 
 }  // namespace mobrin
