@@ -9,7 +9,7 @@
 #include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/identifiers.h"
-#include "store/tables.h"
+#include "store/queries.h"
 
 namespace mobrin {
 namespace {
@@ -36,8 +36,7 @@ AddEventDialog::AddEventDialog(std::string root, Edate edate, std::string titlet
 
 void AddEventDialog::make_calendar_field(const std::string& formframe) {
   tk::Interp& in = tk::Interp::current();
-  std::vector<std::string> names;
-  for (const auto& item : CalendarsTable) names.push_back(item.first);
+  std::vector<std::string> names = calendar_names();
   std::sort(names.begin(), names.end());  // by code point: upper case first
   icsfilesfixmap.clear();
   std::vector<std::string> labels;

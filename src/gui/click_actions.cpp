@@ -17,7 +17,7 @@
 #include "gui/tk/message_box.h"
 #include "gui/window_updates.h"
 #include "store/edit.h"
-#include "store/tables.h"
+#include "store/queries.h"
 
 namespace mobrin {
 namespace {
@@ -64,7 +64,7 @@ void MonthWindow::onLeftClick_DayNum__Select(int reldaynum) {
   if (!ViewDateManager::trueday_is_in_month(day)) return;
   const Edate date(viewdate.month(), day, viewdate.year());
   set_and_shade_day(day);
-  if (EventsTable.find(date) == EventsTable.end()) {
+  if (!has_events_on(date)) {
     AddEventDialog dialog(root, date);
   } else {
     SelectListDialog dialog(shared_from_this(), date);

@@ -17,7 +17,7 @@
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
 #include "gui/web_browser.h"
-#include "store/tables.h"
+#include "store/queries.h"
 
 namespace mobrin {
 
@@ -547,16 +547,8 @@ void MonthWindow::fill_events() {
     const int day = viewdate.index_to_day(i);
     if (day == 0) continue;
     const Edate edate(viewdate.month(), day, viewdate.year());
-    const auto found = EventsTable.find(edate);
-    if (found == EventsTable.end()) continue;
-    std::vector<EventDataPtr> records;
-    for (const auto& item : found->second) records.push_back(item.second);
-    std::stable_sort(records.begin(), records.end(),
-                     [](const EventDataPtr& a, const EventDataPtr& b) {
-                       if (a->calendar != b->calendar) return a->calendar < b->calendar;
-                       return a->orderby < b->orderby;
-                     });
-    days.push_back({daywidgets[i].frame, edate, std::move(records)});
+    std::vector<EventDataPtr> records = events_on_day(edate);
+    if (!records.empty()) days.push_back({daywidgets[i].frame, edate, std::move(records)});
   }
   entries_->fill(days);
 }
