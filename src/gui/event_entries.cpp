@@ -2,9 +2,8 @@
 // additions, colours and the entries' click and key bindings.
 //
 // A page turn fills the cells again with entries that already stand there
-// wherever it can: Tk makes an X input context for every new entry, which
-// made a fresh set of entries cost three times what refilling them costs.
-// A kept entry gets one configure, one delete and one insert; a new one one
+// wherever it can, because Tk makes an X input context for every new entry
+// (figures in docs/PERFORMANCE.md). A kept entry gets one configure, one delete and one insert; a new one one
 // `entry` call with all options, one insert and one bindtags (the bindings
 // live once on a per-window tag); a fill packs its new entries with one
 // call and destroys those left over with one call. Settings are read once
