@@ -284,11 +284,7 @@ void EventEntries::register_event_actions(const std::string& efld, const Edate& 
                                     const EventDataPtr& record) {
   // The entry's own tag first, then the window's event tag, then Tk's
   // entry behaviour and the toplevel (whose keys must work in an entry).
-  Tcl_Obj* words[] = {tk::new_string_obj(efld), tk::new_string_obj(tag_),
-                      Tcl_NewStringObj("Entry", -1), tk::new_string_obj(root_),
-                      Tcl_NewStringObj("all", -1)};
-  const tk::Obj tags(Tcl_NewListObj(5, words));
-  tk::Interp::current().call({"bindtags", efld, tags});
+  tk::Interp::current().call({"bindtags", efld, tk::list_obj({efld, tag_, "Entry", root_, "all"})});
   by_record_[record.get()] = efld;
   entries_[efld] = Shown{edate, record, {}};
 }
