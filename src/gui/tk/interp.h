@@ -63,8 +63,9 @@ Obj list_obj(const Words& words);
 
 class Interp {
  public:
-  // Creates the interpreter with Tk loaded and its main window ".". Tk's
-  // `send` is removed at once so no other X client can run Tcl here.
+  // Creates the interpreter with Tk loaded and its main window ".", named
+  // "mobrin" of class "Mobrin". Tk's `send` is removed at once so no other
+  // X client can run Tcl here.
   // Throws TclError when Tk cannot start (no display).
   explicit Interp(const char* argv0 = nullptr);
   ~Interp();
