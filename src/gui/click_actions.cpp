@@ -12,6 +12,7 @@
 #include "gui/month_window.h"
 #include "gui/styling.h"
 #include "gui/select_list_dialog.h"
+#include "gui/shown_occurrences.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
@@ -37,7 +38,25 @@ void reset_touch_entry(const std::string& entry) {
   in.try_call({entry, "xview", "moveto", 0});
 }
 
+// "HH:MM " at the start, as a shown start time reads.
+bool looks_like_time_prefix(const std::string& text) {
+  auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  return text.size() >= 6 && digit(0) && digit(1) && text[2] == ':' && digit(3) && digit(4) &&
+         text[5] == ' ';
+}
+
 }  // namespace
+
+void MonthWindow::onLeftClick_More__List(Edate date) {
+  if (modal_dialog_open) {
+    trace("Spurious More LeftClick");
+    return;
+  }
+  ModalDialogScope guard;
+  trace("Got More LeftClick");
+  if (shows_month_of(date)) set_and_shade_day(date.day);
+  SelectListDialog dialog(shared_from_this(), date);
+}
 
 void MonthWindow::onLeftClick_Day__Create(int reldaynum) {
   if (modal_dialog_open) {
@@ -64,7 +83,7 @@ void MonthWindow::onLeftClick_DayNum__Select(int reldaynum) {
   if (!ViewDateManager::trueday_is_in_month(day)) return;
   const Edate date(viewdate.month(), day, viewdate.year());
   set_and_shade_day(day);
-  if (!has_events_on(date)) {
+  if (shown_on(date).empty()) {
     AddEventDialog dialog(root, date);
   } else {
     SelectListDialog dialog(shared_from_this(), date);
@@ -139,6 +158,12 @@ void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata
   trace("Got Event Return");
   tk::Interp& in = tk::Interp::current();
   std::string text = in.call({entry, "get"});  // as typed: not trimmed, may be empty
+  // The start time shown before the summary is never part of it, also when
+  // the user typed over the time itself.
+  if (const std::string prefix = entry_prefix(entry); !prefix.empty()) {
+    if (text.starts_with(prefix)) text.erase(0, prefix.size());
+    else if (looks_like_time_prefix(text)) text.erase(0, prefix.size());
+  }
   // An entry left as it was shown keeps the stored summary, whose characters
   // above U+FFFF the display may have replaced.
   if (text == fixTkBMP(icsdata->summary)) text = icsdata->summary;

@@ -6,6 +6,7 @@
 #include "config/attribute_proxy.h"
 #include "gui/click_state.h"
 #include "gui/edit_event_dialog.h"
+#include "gui/occurrence_edits.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "store/edit.h"
@@ -72,9 +73,13 @@ void CutCopyDialog::onCopy() {
 }
 
 void CutCopyDialog::onCut() {
+  // A repeating event asks first; Cancel leaves everything, the copied
+  // event too, as it was.
+  if (!remove_shown(dialogwin, edate_, icsdata_, "Cut")) {
+    destroy();
+    return;
+  }
   CopiedEvent = icsdata_;
-  delete_event_data(edate_, icsdata_);
-  EditEventDialog::delete_event_gui(icsdata_);
   destroy();
 }
 

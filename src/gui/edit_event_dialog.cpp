@@ -1,6 +1,8 @@
 #include "gui/edit_event_dialog.h"
 
 #include "gui/click_state.h"
+#include "gui/occurrence_edits.h"
+#include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/window_updates.h"
@@ -21,6 +23,15 @@ void EditEventDialog::make_calendar_field(const std::string& formframe) {
   in.call({"label", label, "-text", fixTkBMP(icsfilename), "-relief", "ridge"});
   in.call({"grid", label, "-row", 1, "-column", 1, "-sticky", "w"});
   style_input(label);
+  if (!shown_as_series(*icsdata)) return;
+  // Opened from one of its dates: the form is the whole series'.
+  const std::string note = formframe + ".repeats";
+  in.call({"label", note, "-text",
+           "This event repeats; you opened its date of " + edate.as_string() +
+               ". Update changes every date.",
+           "-anchor", "w"});
+  in.call({"grid", note, "-row", 5, "-column", 0, "-columnspan", 2, "-sticky", "w"});
+  style_input(note);
 }
 
 void EditEventDialog::make_action_buttons(const std::string& toolbar) {
@@ -44,16 +55,14 @@ void EditEventDialog::onUpdateEvent() {
   widgetdata.summary = inputs.summary;
   widgetdata.description = inputs.description;
   widgetdata.category = inputs.category;
-  update_event_data(edate, icsdata, widgetdata);
-  update_event_gui(icsdata, widgetdata);
+  update_shown(edate, icsdata, widgetdata);
   destroy();
 }
 
 void EditEventDialog::onCopyEvent() { CopiedEvent = icsdata; }
 
 void EditEventDialog::onDeleteEvent() {
-  delete_event_data(edate, icsdata);
-  delete_event_gui(icsdata);
+  if (!remove_shown(dialogwin, edate, icsdata, "Delete")) return;
   destroy();
 }
 

@@ -130,6 +130,8 @@ void EventEntries::fill(const std::vector<Day>& days) {
   bind_tag(text_of(style.clickmode.cached()));
   // Read-only touch entries would refuse the new text: those are made anew.
   const bool keep_entries = !(RunningOnAndroid && text_of(style.clickmode.cached()) == "touch");
+  for (const auto& [label, date] : more_lines_) style.to_destroy.push_back(label);
+  more_lines_.clear();
   std::unordered_map<std::string, Cell> former = std::move(cells_);
   std::unordered_map<std::string, Shown> former_entries = std::move(entries_);
   cells_.clear();
@@ -138,6 +140,10 @@ void EventEntries::fill(const std::vector<Day>& days) {
   std::vector<std::string> kept;  // entries filled again, to check the focus
   for (const Day& day : days) {
     if (day.records.empty()) continue;
+    static const std::string no_prefix;
+    auto prefix = [&](std::size_t i) -> const std::string& {
+      return i < day.prefixes.size() ? day.prefixes[i] : no_prefix;
+    };
     std::vector<std::string> pool;
     if (auto was = former.find(day.frame); was != former.end()) {
       if (keep_entries) pool = std::move(was->second.paths);
@@ -146,11 +152,12 @@ void EventEntries::fill(const std::vector<Day>& days) {
     }
     Cell& cell = cells_[day.frame];
     std::size_t used = 0;
-    for (const auto& record : day.records) {
+    for (std::size_t i = 0; i < day.records.size(); ++i) {
+      const EventDataPtr& record = day.records[i];
       if (used < pool.size()) {
         const auto was = former_entries.find(pool[used]);
         const std::string& colors = was == former_entries.end() ? std::string() : was->second.colors;
-        if (refill(pool[used], colors, day.edate, record, style)) {
+        if (refill(pool[used], colors, day.edate, record, prefix(i), style)) {
           kept.push_back(pool[used]);
           cell.paths.push_back(pool[used]);
           cell.last_number = number_of(pool[used++]);
@@ -161,7 +168,7 @@ void EventEntries::fill(const std::vector<Day>& days) {
         destroy_entries({pool.begin() + static_cast<std::ptrdiff_t>(used), pool.end()});
         pool.resize(used);
       }
-      make(day.frame, day.edate, record, style);
+      make(day.frame, day.edate, record, prefix(i), style);
     }
     style.to_destroy.insert(style.to_destroy.end(), pool.begin() + static_cast<std::ptrdiff_t>(used),
                             pool.end());
@@ -176,6 +183,7 @@ void EventEntries::fill(const std::vector<Day>& days) {
     for (const char* w : {"-side", "top", "-fill", "x"}) words.emplace_back(w);
     tk::Interp::current().call(words);
   }
+  make_more_lines(days, style);
   // A fresh entry never has the focus; a kept one that had it gives it up,
   // so typing does not go on in an entry that now shows another event.
   if (!kept.empty()) {
@@ -185,8 +193,43 @@ void EventEntries::fill(const std::vector<Day>& days) {
   }
 }
 
+void EventEntries::make_more_lines(const std::vector<Day>& days, const Style& style) {
+  tk::Interp& in = tk::Interp::current();
+  for (const Day& day : days) {
+    if (day.more == 0) continue;
+    if (more_command_.empty())
+      more_command_ = commands_->add_binding(
+          [this](tk::Call& c) {
+            const auto found = more_lines_.find(c.arg(0));
+            if (found == more_lines_.end() || !on_more_) return;
+            const Edate date = found->second;  // the handler may refill the cells
+            on_more_(date);
+          },
+          {"%W"}, guard_);
+    // Below the cell's entries, in the entries' font, never taken for one.
+    const std::string label = day.frame + ".more";
+    in.call({"label", label, "-text", "+" + std::to_string(day.more) + " more", "-anchor", "w",
+             "-padx", 2, "-pady", 0});
+    if (!style.daysfont.cached().is_empty()) in.try_call({label, "configure", "-font", style.font});
+    in.call({"pack", label, "-side", "top", "-fill", "x"});
+    in.call({"bind", label, "<Button-1>", more_command_});
+    more_lines_[label] = day.edate;
+  }
+}
+
+std::string EventEntries::more_line(const std::string& dayframe) const {
+  const std::string label = dayframe + ".more";
+  return more_lines_.count(label) ? label : std::string();
+}
+
+std::string EventEntries::prefix_of(const std::string& path) const {
+  const auto found = entries_.find(path);
+  return found == entries_.end() ? std::string() : found->second.prefix;
+}
+
 bool EventEntries::refill(const std::string& path, const std::string& former_colors,
-                          const Edate& edate, const EventDataPtr& record, Style& style) {
+                          const Edate& edate, const EventDataPtr& record,
+                          const std::string& prefix, Style& style) {
   tk::Interp& in = tk::Interp::current();
   const Value& font = style.daysfont.read();
   const SplitColor colors = split_event_color(style.pick(*record));
@@ -207,9 +250,9 @@ bool EventEntries::refill(const std::string& path, const std::string& former_col
   // Deleting all the text also clears the selection and scrolls back to the
   // start; the insert then leaves the cursor at the end, as in a new entry.
   in.call({path, "delete", 0, "end"});
-  in.call({path, "insert", 0, fixTkBMP(record->summary)});
+  in.call({path, "insert", 0, fixTkBMP(prefix + record->summary)});
   by_record_[record.get()] = path;
-  entries_[path] = Shown{edate, record, combo};
+  entries_[path] = Shown{edate, record, combo, prefix};
   return true;
 }
 
@@ -217,13 +260,14 @@ std::string EventEntries::add(const std::string& dayframe, const Edate& edate,
                               const EventDataPtr& record) {
   Style style;
   bind_tag(text_of(style.clickmode.cached()));
-  const std::string path = make(dayframe, edate, record, style);
+  const std::string path = make(dayframe, edate, record, std::string(), style);
   tk::Interp::current().call({"pack", path, "-side", "top", "-fill", "x"});
   return path;
 }
 
 std::string EventEntries::make(const std::string& dayframe, const Edate& edate,
-                               const EventDataPtr& record, Style& style) {
+                               const EventDataPtr& record, const std::string& prefix,
+                               Style& style) {
   tk::Interp& in = tk::Interp::current();
   // Named by its place in the cell, not by a count over the whole run: Tk
   // keeps every window name it has seen for good, so names that never repeat
@@ -272,10 +316,11 @@ std::string EventEntries::make(const std::string& dayframe, const Edate& edate,
     tryfgconfig(path, colors.fg);
     set_insertbackground(path, colors.fg);
   }
-  in.call({path, "insert", 0, fixTkBMP(record->summary)});
+  in.call({path, "insert", 0, fixTkBMP(prefix + record->summary)});
   if (RunningOnAndroid && clickmode == "touch") make_readonly_for_touch(path, colors.bg);
   register_event_actions(path, edate, record);
   if (made) entries_[path].colors = combo;
+  entries_[path].prefix = prefix;
   style.to_pack.push_back(path);
   return path;
 }
@@ -286,7 +331,7 @@ void EventEntries::register_event_actions(const std::string& efld, const Edate& 
   // entry behaviour and the toplevel (whose keys must work in an entry).
   tk::Interp::current().call({"bindtags", efld, tk::list_obj({efld, tag_, "Entry", root_, "all"})});
   by_record_[record.get()] = efld;
-  entries_[efld] = Shown{edate, record, {}};
+  entries_[efld] = Shown{edate, record, {}, {}};
 }
 
 void EventEntries::bind_tag(const std::string& clickmode) {

@@ -24,12 +24,18 @@ class EventEntries {
   using ActionHandler = std::function<void(Action, const std::string& entry, const Edate&,
                                            const EventDataPtr&, int rootx, int rooty)>;
 
-  // One day cell to fill: its frame, its date and the records it shows, in order.
+  // One day cell to fill: its frame, its date and the records it shows, in
+  // order; `prefixes` (empty, or one per record) go before the summaries
+  // ("09:30 "); `more` events that do not fit get a last line "+N more".
   struct Day {
     std::string frame;
     Edate edate;
     std::vector<EventDataPtr> records;
+    std::vector<std::string> prefixes;
+    std::size_t more = 0;
   };
+  // What a click on a "+N more" line does with its day.
+  using MoreHandler = std::function<void(const Edate&)>;
 
   // `root` is the window's toplevel (its key bindings must work in an entry);
   // `guard` keeps the owner alive while an action runs and drops actions once
@@ -52,6 +58,16 @@ class EventEntries {
   // The record and date shown by entry `path`, or null when it is not ours.
   const EventDataPtr* record_for(const std::string& path, Edate* edate = nullptr) const;
   std::size_t count() const { return entries_.size(); }
+  // Number of entries standing in `dayframe`.
+  std::size_t in_cell(const std::string& dayframe) const {
+    const auto found = cells_.find(dayframe);
+    return found == cells_.end() ? 0 : found->second.paths.size();
+  }
+  // The text shown before the summary in entry `path` ("09:30 "), or "".
+  std::string prefix_of(const std::string& path) const;
+  // The "+N more" line of `dayframe`, or "" when the cell has none.
+  std::string more_line(const std::string& dayframe) const;
+  void set_more_handler(MoreHandler handler) { on_more_ = std::move(handler); }
 
   // The colour value for an event: category over calendar, else BG_DEFAULT.
   // Reads the colour settings at each call.
@@ -69,6 +85,7 @@ class EventEntries {
     Edate edate;
     EventDataPtr record;
     std::string colors;  // the colours a fill gave it, to skip giving them again
+    std::string prefix;  // shown before the summary
   };
   // The entries standing in a day frame, top to bottom, named e1, e2...
   // with increasing numbers; a fill keeps them for the next one.
@@ -80,11 +97,12 @@ class EventEntries {
   void bind_tag(const std::string& clickmode);
   void register_event_actions(const std::string& efld, const Edate& edate, const EventDataPtr& record);
   std::string make(const std::string& dayframe, const Edate& edate, const EventDataPtr& record,
-                   Style& style);
+                   const std::string& prefix, Style& style);
   // Puts another event into an entry kept from the former fill; false when
   // its colours or font need a fresh entry.
   bool refill(const std::string& path, const std::string& former_colors, const Edate& edate,
-              const EventDataPtr& record, Style& style);
+              const EventDataPtr& record, const std::string& prefix, Style& style);
+  void make_more_lines(const std::vector<Day>& days, const Style& style);
   void forget_in_cell(const std::string& path);
   void on_event(const std::string& path, Action action, int rootx, int rooty);
 
@@ -99,6 +117,9 @@ class EventEntries {
   std::unordered_map<const EventData*, std::string> by_record_;  // record -> entry
   std::unordered_map<std::string, Shown> entries_;               // entry -> record
   std::unordered_map<std::string, Cell> cells_;                  // day frame -> its entries
+  std::unordered_map<std::string, Edate> more_lines_;            // "+N more" label -> its day
+  std::string more_command_;
+  MoreHandler on_more_;
 };
 
 }  // namespace mobrin

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "base/names.h"
@@ -17,6 +18,8 @@
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
 #include "gui/web_browser.h"
+#include "gui/shown_occurrences.h"
+#include "ical/datetime.h"
 #include "store/queries.h"
 
 namespace mobrin {
@@ -62,6 +65,15 @@ std::optional<int> whole_pixels(double x) {
   if (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max())
     return std::nullopt;
   return static_cast<int>(t);
+}
+
+// A whole number Tk answers (a size in pixels, a flag), or 0 when it fails.
+int pixels(const tk::Words& words) {
+  try {
+    return std::stoi(tk::Interp::current().call(words));
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
 }  // namespace
@@ -142,6 +154,7 @@ void MonthWindow::build(const ViewDateManager* startdate, const std::string& rol
              const EventDataPtr& icsdata, int rootx, int rooty) {
         on_entry_action(action, entry, edate, icsdata, rootx, rooty);
       });
+  entries_->set_more_handler([this](const Edate& date) { onLeftClick_More__List(date); });
   viewdate.settoday();
   if (startdate) {
     char text[64];
@@ -238,7 +251,11 @@ void MonthWindow::apply_window_geometry() {
     } else {
       console_out("Bad initwinsize setting " + repr(size) + " - ignored");
     }
-    if (geometry) try_wm({"wm", "geometry", root, *geometry}, "initwinsize", size);
+    if (geometry) {
+      try_wm({"wm", "geometry", root, *geometry}, "initwinsize", size);
+      const std::size_t x = geometry->find('x');
+      if (x != std::string::npos) requested_height_ = std::atoi(geometry->c_str() + x + 1);
+    }
     if (bad) configerrormsg("initwinsize", size, "window size out of range");
   }
   const Value& minsize = Configs.get("minwinsize");
@@ -393,6 +410,10 @@ void MonthWindow::make_day_grid() {
       tryfontconfig(label, Configs.get("daysfont"));
       register_day_actions(frame, label, index);
       daywidgets.push_back({frame, label});
+      // How many entries a cell holds follows its size.
+      if (index == 0)
+        in.call({"bind", frame, "<Configure>",
+                 commands_->add([this](tk::Call&) { refit_events(); }, guard())});
     }
   }
   // Tk frees a default font or colour as soon as no widget uses it, and an
@@ -542,23 +563,94 @@ bool MonthWindow::shows_month_of(const Edate& date) const {
   return date.month == viewdate.month() && date.year == viewdate.year();
 }
 
+std::size_t MonthWindow::entries_per_cell() {
+  tk::Interp& in = tk::Interp::current();
+  if (daywidgets.empty()) return 1;
+  const std::string grid = child("days");
+  // One unshown entry in the entries' font tells an entry's height.
+  const std::string probe = grid + ".probe";
+  if (!in.exists(probe)) in.call({"entry", probe, "-relief", "ridge"});
+  const Value& font = Configs.get("daysfont");
+  if (!font.is_empty()) in.try_call({probe, "configure", "-font", tk::value_word(font)});
+  if (RunningOnMacOS) in.try_call({probe, "configure", "-highlightthickness", 0});
+  const int entry_height = std::max(1, pixels({"winfo", "reqheight", probe}));
+  const int label_height = pixels({"winfo", "reqheight", daywidgets[0].label});
+  int cell_height = 0;
+  if (requested_height_ > 0) {
+    // A window of a set size: its cells as they stand, or as they will
+    // stand once it is shown.
+    if (pixels({"winfo", "ismapped", grid}) == 1) {
+      cell_height = pixels({"winfo", "height", daywidgets[0].frame});
+    } else {
+      int bars = 0;
+      for (const char* name : {"topbar", "daynames", "toolbar"})
+        bars += pixels({"winfo", "reqheight", child(name)});
+      cell_height = (requested_height_ - bars) / MAXWEEKS;
+    }
+  } else {
+    // A window of its natural size grows with its cells, as far as the
+    // screen can show it.
+    cell_height = pixels({"winfo", "screenheight", root});
+  }
+  const int room = cell_height - label_height - 4;  // the frame's raised border
+  return static_cast<std::size_t>(std::max(1, room / entry_height));
+}
+
 void MonthWindow::fill_events() {
   std::vector<EventEntries::Day> days;
-  for (int i = 0; i < GRID_CELLS && i < static_cast<int>(daywidgets.size()); ++i) {
-    const int day = viewdate.index_to_day(i);
-    if (day == 0) continue;
-    const Edate edate(viewdate.month(), day, viewdate.year());
-    std::vector<EventDataPtr> records = events_on_day(edate);
-    if (!records.empty()) days.push_back({daywidgets[i].frame, edate, std::move(records)});
+  const int last_day = ical::days_in_month(viewdate.year(), viewdate.month());
+  const Edate first(viewdate.month(), 1, viewdate.year());
+  const Edate last(viewdate.month(), last_day, viewdate.year());
+  const std::vector<DayOccurrences> shown = shown_days(first, last);
+  const bool showtimes = shown_settings().showtimes;
+  const std::size_t fit = entries_per_cell();
+  fitted_ = fit;
+  most_in_a_day_ = 0;
+  for (const DayOccurrences& on_day : shown) {
+    if (on_day.occurrences.empty()) continue;
+    const int index = viewdate.day_to_index(on_day.date.day);
+    if (index < 0 || index >= static_cast<int>(daywidgets.size())) continue;
+    const std::size_t count = on_day.occurrences.size();
+    most_in_a_day_ = std::max(most_in_a_day_, count);
+    // Entries only for what the cell shows; the last line then tells how
+    // many more the day list holds.
+    const std::size_t shown_count = count <= fit ? count : fit - 1;
+    EventEntries::Day day{daywidgets[index].frame, on_day.date, {}, {}, count - shown_count};
+    day.records.reserve(shown_count);
+    for (std::size_t i = 0; i < shown_count; ++i) {
+      const Occurrence& o = on_day.occurrences[i];
+      day.records.push_back(o.record);
+      if (showtimes) {
+        day.prefixes.resize(shown_count);
+        day.prefixes[i] = shown_prefix(o, true);
+      }
+    }
+    days.push_back(std::move(day));
   }
   entries_->fill(days);
+}
+
+void MonthWindow::refit_events() {
+  if (fitted_ == 0) return;
+  const std::size_t fit = entries_per_cell();
+  if (fit == fitted_) return;
+  // Only a cell that was cut, or would be now, looks different.
+  if (most_in_a_day_ > std::min(fit, fitted_)) fill_events();
+  else fitted_ = fit;
 }
 
 std::string MonthWindow::show_new_event(const Edate& edate, const EventDataPtr& icsdata) {
   if (!shows_month_of(edate)) return "";
   const int index = viewdate.day_to_index(edate.day);
   if (index < 0 || index >= static_cast<int>(daywidgets.size())) return "";
-  return add_event_entry(daywidgets[index].frame, edate, icsdata);
+  const std::string& frame = daywidgets[index].frame;
+  // A crowded cell counts it into its last line.
+  if (!entries_->more_line(frame).empty() ||
+      entries_->in_cell(frame) + 1 > fitted_) {
+    fill_events();
+    return entry_for(*icsdata);
+  }
+  return add_event_entry(frame, edate, icsdata);
 }
 
 void MonthWindow::on_entry_action(EventEntries::Action action, const std::string& entry,

@@ -107,6 +107,14 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   }
   // Number of event entries currently shown.
   std::size_t entry_count() const { return entries_->count(); }
+  // The "+N more" line of a day frame, or "" when all its events have entries.
+  std::string more_line(const std::string& dayframe) const { return entries_->more_line(dayframe); }
+  // The text entry `path` shows before its summary ("09:30 "), or "".
+  std::string entry_prefix(const std::string& path) const { return entries_->prefix_of(path); }
+  // How many entries fit in one day cell now; at least one.
+  std::size_t entries_per_cell();
+  // Fills the month again when the cells' size changed what they hold.
+  void refit_events();
 
   // The colour value for an event: category over calendar, else BG_DEFAULT.
   static Value pick_event_color(const std::string& category, const std::string& calendar) {
@@ -152,6 +160,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void onRightClick_Event__CutCopy(int rootx, int rooty, Edate edate, EventDataPtr icsdata,
                                    std::string entry);
   void onReturn_Event__Update(std::string entry, EventDataPtr icsdata);
+  // A click on a crowded cell's "+N more" line: the day list.
+  void onLeftClick_More__List(Edate date);
 
  protected:
   explicit MonthWindow(std::string root_path);
@@ -187,6 +197,9 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   // The event entries of the day cells (made once the window is owned, so
   // that their actions can hold it alive).
   std::unique_ptr<EventEntries> entries_;
+  int requested_height_ = 0;        // the height initwinsize asked for, else 0
+  std::size_t fitted_ = 0;          // entries per cell at the last fill
+  std::size_t most_in_a_day_ = 0;   // the most events of one day at the last fill
 };
 
 // A further month window in its own toplevel; closing it only closes it.

@@ -5,6 +5,7 @@
 #include "gui/add_event_dialog.h"
 #include "gui/cut_copy_dialog.h"
 #include "gui/edit_event_dialog.h"
+#include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "store/queries.h"
@@ -51,11 +52,15 @@ void SelectListDialog::make_widgets() {
   button("create", "Create", "left", [this] { onCreate(); });
   button("cancel", "Cancel", "right", [this] { onCancel(); });
 
-  records = events_on_day(clickdate_);
+  // The day's events as its cell shows them, every one of them.
+  const std::vector<Occurrence> shown = shown_on(clickdate_);
+  const bool showtimes = shown_settings().showtimes;
+  records.clear();
   std::vector<std::string> labels;
   std::vector<ListAction> left, right;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    labels.push_back(fixTkBMP(records[i]->summary));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    records.push_back(shown[i].record);
+    labels.push_back(fixTkBMP(shown_prefix(shown[i], showtimes) + records[i]->summary));
     left.push_back([this, i](const ListClick&) { onOpenItem(i); });
     right.push_back([this, i](const ListClick& click) { onActionsItem(i, click); });
   }

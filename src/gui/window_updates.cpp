@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/month_window.h"
+#include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 
@@ -92,8 +93,14 @@ void show_change(MonthWindow& window, const StoreChange& change) {
 }  // namespace
 
 void notify_windows(const StoreChange& change) {
+  // The kept occurrences are the store's as it was.
+  forget_shown_occurrences();
+  // A shown record may stand in many cells (its repeats, its days) and its
+  // cells show more than its summary: every window fills its month again.
+  const bool occurrences = shown_settings().any();
   const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
-  for (const auto& window : windows) show_change(*window, change);
+  for (const auto& window : windows)
+    show_change(*window, occurrences ? StoreChange::everything() : change);
 }
 
 }  // namespace mobrin

@@ -5,6 +5,7 @@
 #include "ical/text.h"
 #include "store/backslash.h"
 #include "store/identifiers.h"
+#include "store/queries.h"
 #include "store/tables.h"
 
 namespace mobrin {
@@ -17,6 +18,16 @@ const ical::ComponentPtr& calendar_of(const EventData& record) {
 }
 
 void mark_changed(const std::string& calendar) { CalendarsDirty.set(calendar, true); }
+
+// Where EventsTable holds this very record: `shown_on` when it is there,
+// else its DTSTART's date, else nowhere.
+std::optional<Edate> table_date(const Edate& shown_on, const EventData& record) {
+  const auto day = EventsTable.find(shown_on);
+  if (day != EventsTable.end())
+    if (const EventDataPtr* stored = day->second.find(record.uid); stored && stored->get() == &record)
+      return shown_on;
+  return filed_date(record);
+}
 
 std::string datetime_text(const std::tm& t) {
   return ical::format_datetime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
@@ -68,6 +79,43 @@ void update_event_summary(const EventDataPtr& icsdata, const std::string& summar
   if (!icsdata->veventobj) throw std::logic_error("event " + icsdata->uid + " has no component");
   calendar_of(*icsdata);
   update_vevent_summary(*icsdata->veventobj, summary);
+  mark_changed(icsdata->calendar);
+}
+
+void delete_shown_event(const Edate& shown_on, const EventDataPtr& icsdata) {
+  if (const auto filed = table_date(shown_on, *icsdata)) return delete_event_data(*filed, icsdata);
+  const ical::ComponentPtr& calendar = calendar_of(*icsdata);
+  if (!icsdata->veventobj || !calendar->remove_child(icsdata->veventobj.get()))
+    throw std::logic_error("event " + icsdata->uid + " is not in calendar " + icsdata->calendar);
+  mark_changed(icsdata->calendar);
+}
+
+void update_shown_event(const Edate& shown_on, const EventDataPtr& icsdata,
+                        const EventData& widgetdata) {
+  if (const auto filed = table_date(shown_on, *icsdata))
+    return update_event_data(*filed, icsdata, widgetdata);
+  if (!icsdata->veventobj) throw std::logic_error("event " + icsdata->uid + " has no component");
+  calendar_of(*icsdata);
+  update_vevent(*icsdata->veventobj, widgetdata.summary, widgetdata.description, widgetdata.category);
+  mark_changed(icsdata->calendar);
+  icsdata->summary = widgetdata.summary;
+  icsdata->description = widgetdata.description;
+  icsdata->category = widgetdata.category;
+}
+
+void add_exdate(const EventDataPtr& icsdata, const ical::DateTimeValue& instance) {
+  if (!icsdata->veventobj) throw std::logic_error("event " + icsdata->uid + " has no component");
+  calendar_of(*icsdata);
+  const ical::Property* dtstart = icsdata->veventobj->find("DTSTART");
+  if (!dtstart) throw std::logic_error("event " + icsdata->uid + " has no DTSTART");
+  const std::string_view start = dtstart->value();
+  const bool utc = !start.empty() && (start.back() == 'Z' || start.back() == 'z');
+  std::string value =
+      instance.has_time ? ical::format_datetime(instance.year, instance.month, instance.day,
+                                                instance.hour, instance.minute, instance.second)
+                        : ical::format_date(instance.year, instance.month, instance.day);
+  if (instance.has_time && utc) value += 'Z';
+  icsdata->veventobj->add(ical::Property("EXDATE", std::string(dtstart->params()), value));
   mark_changed(icsdata->calendar);
 }
 

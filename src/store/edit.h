@@ -26,6 +26,20 @@ void update_event_data(const Edate& edate, const EventDataPtr& icsdata, const Ev
 // Replaces SUMMARY with icsdata->summary, which the caller has set.
 void update_event_summary(const EventDataPtr& icsdata, const std::string& summary);
 
+// The same two for a record shown on `shown_on`, wherever the table files
+// it: under that date, under its DTSTART's date, or not at all (an event
+// hidden there by another with the same uid and date, shown all the same):
+// then only its component and its calendar change.
+void delete_shown_event(const Edate& shown_on, const EventDataPtr& icsdata);
+void update_shown_event(const Edate& shown_on, const EventDataPtr& icsdata,
+                        const EventData& widgetdata);
+
+// Leaves one date out of a repeating event: adds an EXDATE holding
+// `instance` (that date's start in the form of the series' DTSTART) with
+// DTSTART's parameters (value type, TZID) and its UTC mark, after the
+// event's other properties, which keep every byte.
+void add_exdate(const EventDataPtr& icsdata, const ical::DateTimeValue& instance);
+
 // A new VEVENT (UID, SUMMARY, DTSTART, DTSTAMP, CREATED, DESCRIPTION,
 // CATEGORIES) in no calendar; DTSTART is today when `dtstart` is empty.
 ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary,

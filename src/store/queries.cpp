@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ical/datetime.h"
 #include "store/tables.h"
 
 namespace mobrin {
@@ -17,6 +18,24 @@ std::vector<EventDataPtr> events_on_day(const Edate& date) {
     return a->orderby < b->orderby;
   });
   return out;
+}
+
+std::optional<Edate> filed_date(const EventData& record) {
+  if (!record.veventobj) return std::nullopt;
+  const ical::Property* dtstart = record.veventobj->find("DTSTART");
+  if (!dtstart) return std::nullopt;
+  const auto start = ical::parse_date_or_datetime(dtstart->value());
+  if (!start) return std::nullopt;
+  const Edate date = Edate::from_datetime(*start);
+  const auto day = EventsTable.find(date);
+  if (day == EventsTable.end()) return std::nullopt;
+  const EventDataPtr* stored = day->second.find(record.uid);
+  if (!stored || stored->get() != &record) return std::nullopt;
+  return date;
+}
+
+bool has_repeats(const EventData& record) {
+  return record.veventobj && (record.veventobj->has("RRULE") || record.veventobj->has("RDATE"));
 }
 
 bool has_events_on(const Edate& date) { return EventsTable.contains(date); }

@@ -1,6 +1,7 @@
 #pragma once
 // The questions the month windows, dialogs and quit ask of the store, so
 // that none of them walks the tables or restates their order itself.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ namespace mobrin {
 // file name (code point order, so upper case first), then by orderby; equal
 // ones keep the table's order (load order, then order of addition).
 std::vector<EventDataPtr> events_on_day(const Edate& date);
+// The date EventsTable files `record` under (its DTSTART's date as
+// written), or nullopt when the table does not hold this very record (one
+// hidden there by another with the same uid and date).
+std::optional<Edate> filed_date(const EventData& record);
+// Whether the record's event repeats (RRULE or RDATE).
+bool has_repeats(const EventData& record);
 // Whether any event is filed under `date`.
 bool has_events_on(const Edate& date);
 // The calendar file names, in load order.

@@ -7,6 +7,7 @@
 #include "config/attribute_proxy.h"
 #include "gui/click_state.h"
 #include "gui/month_window.h"
+#include "gui/shown_occurrences.h"
 #include "gui/tk/command.h"
 #include "store/edit.h"
 #include "store/tables.h"
@@ -183,6 +184,8 @@ void GuiTest::SetUp() {
   mobrin::EventsTable.clear();
   mobrin::CalendarsTable.clear();
   mobrin::CalendarsDirty.clear();
+  // The next test's calendars are loaded without a store change to tell.
+  mobrin::forget_shown_occurrences();
 }
 
 void GuiTest::TearDown() {
@@ -194,6 +197,8 @@ void GuiTest::TearDown() {
   mobrin::EventsTable.clear();
   mobrin::CalendarsTable.clear();
   mobrin::CalendarsDirty.clear();
+  // The next test's calendars are loaded without a store change to tell.
+  mobrin::forget_shown_occurrences();
 }
 
 tk::Interp& GuiTest::in() { return tk_interp(); }

@@ -1,0 +1,140 @@
+// A month-window page turn over the generated 10,000-event calendar (a
+// fifth of the events repeat) with the four view settings on and off, and
+// start-up after Tk (the load and the main window's first fill, including
+// the occurrence index it makes) with them on and off. Needs an X display; run by bench/view_run.sh.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "calendar_generator.h"
+#include "config/attribute_proxy.h"
+#include "gui/month_window.h"
+#include "gui/shown_occurrences.h"
+#include "gui/tk/interp.h"
+#include "store/load.h"
+#include "store/store_startup.h"
+#include "store/tables.h"
+
+namespace {
+
+using mobrin::Value;
+
+tk::Interp& interp() {
+  static std::unique_ptr<tk::Interp> in;
+  if (!in) in = std::make_unique<tk::Interp>("bench_view");
+  return *in;
+}
+
+void settings(bool view) {
+  auto font = [](int size) {
+    return Value(Value::Sequence{Value("DejaVu Sans"), Value(size), Value("normal")});
+  };
+  mobrin::Configs = mobrin::AttributeProxy(
+      Value(Value::Mapping{
+          {"rootbg", Value("#2e3440")},
+          {"initwinsize", Value(Value::Sequence{Value(0.6), Value(0.75)})},
+          {"controlsfont", font(10)},
+          {"monthnamefont", font(12)},
+          {"daynamefont", font(10)},
+          {"daysbg", Value("#eceff4")},
+          {"daysfg", Value("#2e3440")},
+          {"daysfont", font(9)},
+          {"currentdaycolor", Value("#ebcb8b")},
+          {"GRAY", Value("gray80")},
+          {"clickmode", Value("mouse")},
+          {"buttonNarrowingFactor", Value(0)},
+          {"category_colors", Value(Value::Mapping{{"work", Value("#bf616a")}})},
+          {"category_ignorecase", Value(true)},
+          {"calendar_colors", Value(Value::Mapping{{"bench.ics", Value("#88c0d0")}})},
+          {"expandrepeats", Value(view)},
+          {"spandays", Value(view)},
+          {"localzones", Value(view)},
+          {"showtimes", Value(view)},
+      }),
+      Value(), true);
+  mobrin::set_current_day_color(Value("#ebcb8b"));
+}
+
+void load_once() {
+  static bool loaded = false;
+  if (loaded) return;
+  interp();
+  mobrin::store_startup();
+  mobrin::load_calendar_text("bench.ics", "bench.ics", benchgen::make_calendar(10000));
+  loaded = true;
+}
+
+// Page turns between February and March of the generator's second year,
+// the index kept between them as in the program.
+void page_turns(benchmark::State& state, bool view) {
+  load_once();
+  settings(view);
+  mobrin::forget_shown_occurrences();
+  mobrin::close_all_month_windows();
+  auto main = mobrin::MonthWindow::create(".");
+  main->onGoToDate("2/15/2001");
+  interp().update();
+  bool forward = true;
+  for (auto _ : state) {
+    if (forward) main->onNextMonthButton();
+    else main->onPrevMonthButton();
+    forward = !forward;
+  }
+  state.counters["entries"] = static_cast<double>(main->entry_count());
+  mobrin::close_all_month_windows();
+}
+
+// Start-up's part after Tk: the calendar loaded, then the main window made
+// and shown with its first month (the index made for it).
+void first_window(benchmark::State& state, bool view) {
+  load_once();
+  settings(view);
+  static const std::string text = benchgen::make_calendar(10000);
+  for (auto _ : state) {
+    mobrin::EventsTable.clear();
+    mobrin::CalendarsTable.clear();
+    mobrin::CalendarsDirty.clear();
+    mobrin::load_calendar_text("bench.ics", "bench.ics", text);
+    mobrin::forget_shown_occurrences();
+    auto main = mobrin::MonthWindow::create(".");
+    main->onGoToDate("2/15/2001");
+    interp().update();
+    state.PauseTiming();
+    mobrin::close_all_month_windows();
+    interp().update();
+    state.ResumeTiming();
+  }
+}
+
+void BM_PageTurnViewOff(benchmark::State& state) { page_turns(state, false); }
+void BM_PageTurnViewOn(benchmark::State& state) { page_turns(state, true); }
+void BM_FirstWindowViewOff(benchmark::State& state) { first_window(state, false); }
+void BM_FirstWindowViewOn(benchmark::State& state) { first_window(state, true); }
+
+BENCHMARK(BM_PageTurnViewOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PageTurnViewOn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstWindowViewOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstWindowViewOn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+// Page turns write trace lines to standard output; the report goes to the
+// original standard output and the trace to /dev/null.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const int report_fd = dup(1);
+  if (report_fd < 0 || !std::freopen("/dev/null", "w", stdout)) return 1;
+  std::ofstream report("/dev/fd/" + std::to_string(report_fd));
+  benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+  reporter.SetOutputStream(&report);
+  reporter.SetErrorStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the windows show on each day, asked of one OccurrenceIndex that is
+// kept between page turns (a kept one answers a month in well under a
+// millisecond; making one costs tens of milliseconds on a large store).
+// The index is made again after every store change and whenever the view
+// settings read differently.
+#include <optional>
+#include <vector>
+
+#include "store/edate.h"
+#include "store/event_data.h"
+#include "store/occurrences.h"
+#include "store/view_settings.h"
+
+namespace mobrin {
+
+// The view settings as last read for the shown occurrences.
+const ViewSettings& shown_settings();
+// The occurrences of each day from `first` to `last`, both included.
+std::vector<DayOccurrences> shown_days(const Edate& first, const Edate& last);
+// The occurrences of one day, in display order.
+std::vector<Occurrence> shown_on(const Edate& date);
+// The occurrence of `record` shown on `date`, if any.
+std::optional<Occurrence> shown_occurrence(const EventData& record, const Edate& date);
+// Whether a day shows `record` as one date of a series (repeats are shown
+// and its event repeats): then deleting it asks which dates to remove.
+bool shown_as_series(const EventData& record);
+// Forgets the kept index; the next question makes a new one.
+void forget_shown_occurrences();
+
+// The part of a cell's text before the summary: "09:30 " with showtimes
+// for a timed event on its first day, else empty.
+std::string shown_prefix(const Occurrence& o, bool showtimes);
+
+}  // namespace mobrin
