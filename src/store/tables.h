@@ -34,6 +34,9 @@ class OrderedMap {
     if (V* cur = find(k)) *cur = std::move(v);
     else items_.emplace_back(k, std::move(v));
   }
+  // Inserts at the end a key the caller knows is not there yet (no search:
+  // filling a day of very many events).
+  void append_new(const K& k, V v) { items_.emplace_back(k, std::move(v)); }
   bool erase(const K& k) {
     for (auto it = items_.begin(); it != items_.end(); ++it)
       if (it->first == k) {

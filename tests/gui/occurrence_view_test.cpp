@@ -257,7 +257,7 @@ void crowd(const Edate& date, int count) {
     record->veventobj->add(ical::Property("UID", "", record->uid));
     record->veventobj->add(ical::Property("DTSTART", "VALUE=DATE", "20250305"));
     calendar->add_child(record->veventobj);
-    day.set(record->uid, record);
+    day.append_new(record->uid, record);
   }
 }
 
