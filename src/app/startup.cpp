@@ -15,7 +15,7 @@
 
 #include "app/install_dir.h"
 #include "app/mac_menu.h"
-#include "app/main_window_hook.h"
+#include "app/main_window.h"
 #include "app/startup_error.h"
 #include "base/names.h"
 #include "base/platform.h"
@@ -182,7 +182,7 @@ int run_program(const char* argv0) {
     tk::CommandScope commands(*interp);
     try {
       tk::apply_screen_scaling(*interp);
-      build_main_window(*interp, commands);
+      build_main_window();
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_web_browser(HELPFILE()); },
           [&interp] { show_about(*interp); },

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace ical {
 
 class Property {
@@ -155,8 +157,8 @@ class Component {
 // numbers are not compared).
 bool same_tree(const Component& a, const Component& b);
 
-// ASCII case-insensitive equality, as names of properties, parameters and
-// components are compared.
-bool iequals(std::string_view a, std::string_view b);
+// Names of properties, parameters and components compare without regard
+// to ASCII case.
+using mobrin::iequals;
 
 }  // namespace ical

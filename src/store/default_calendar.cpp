@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/names.h"
 #include "base/platform.h"
 #include "base/trace.h"
@@ -90,8 +91,7 @@ std::string fill(const std::vector<std::string>& lines, const Fields& fields) {
 }
 
 std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return to_upper_ascii(s);
 }
 
 // The reference text escaped into one TEXT line and folded, or nothing.
