@@ -570,8 +570,11 @@ std::size_t MonthWindow::entries_per_cell() {
   // One unshown entry in the entries' font tells an entry's height.
   const std::string probe = grid + ".probe";
   if (!in.exists(probe)) in.call({"entry", probe, "-relief", "ridge"});
-  const Value& font = Configs.get("daysfont");
-  if (!font.is_empty()) in.try_call({probe, "configure", "-font", tk::value_word(font)});
+  // Read without a warning: the entries themselves warn for a missing one.
+  if (Configs.has("daysfont")) {
+    const Value& font = Configs.get("daysfont");
+    if (!font.is_empty()) in.try_call({probe, "configure", "-font", tk::value_word(font)});
+  }
   if (RunningOnMacOS) in.try_call({probe, "configure", "-highlightthickness", 0});
   const int entry_height = std::max(1, pixels({"winfo", "reqheight", probe}));
   const int label_height = pixels({"winfo", "reqheight", daywidgets[0].label});
