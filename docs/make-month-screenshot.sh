@@ -30,29 +30,24 @@ cp -r "$here/data/icons" "$here/data/docetc" "$inst/"
 month="$(date +%Y%m)"
 first_monday="$(for d in 01 02 03 04 05 06 07; do
   [ "$(date -d "$(date +%Y-%m)-$d" +%u)" = 1 ] && { echo "$d"; break; }; done)"
-vevent() {  # uid summary, then property lines
-  local uid="$1" summary="$2"; shift 2
-  printf 'BEGIN:VEVENT\r\nUID:%s\r\nDTSTAMP:20240101T090000Z\r\nSUMMARY:%s\r\n' "$uid" "$summary"
-  for line in "$@"; do printf '%s\r\n' "$line"; done
-  printf 'END:VEVENT\r\n'
+vevent() {  # file uid summary, then property lines: appends one event
+  local file="$inst/Calendars/$1" uid="$2" summary="$3"; shift 3
+  printf 'BEGIN:VEVENT\r\nUID:%s\r\nDTSTAMP:20240101T090000Z\r\nSUMMARY:%s\r\n' "$uid" "$summary" >>"$file"
+  for line in "$@"; do printf '%s\r\n' "$line" >>"$file"; done
+  printf 'END:VEVENT\r\n' >>"$file"
 }
-calendar() {  # file, then events
-  local file="$1"; shift
-  { printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mobrin//Screenshots//EN\r\n'
-    printf '%s' "$*"
-    printf 'END:VCALENDAR\r\n'; } > "$inst/Calendars/$file"
-}
-crowd=""
-for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
-  crowd+="$(vevent "c$i" "Open day talk $i" "DTSTART:${month}22T$(printf %02d $((8 + i % 9)))0000")"
+for file in Work.ics Family.ics; do
+  printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mobrin//Screenshots//EN\r\n' >"$inst/Calendars/$file"
 done
-calendar Work.ics \
-  "$(vevent w1 "Team meeting" "DTSTART:${month}${first_monday}T093000" "DTEND:${month}${first_monday}T103000" "RRULE:FREQ=WEEKLY;BYDAY=MO")" \
-  "$(vevent w2 "Trip to Basel" "DTSTART;VALUE=DATE:${month}14" "DTEND;VALUE=DATE:${month}17")" \
-  "$(vevent w3 "Flight home" "DTSTART:${month}16T173000Z" "DTEND:${month}16T193000Z")" \
-  "$crowd"
-calendar Family.ics \
-  "$(vevent f1 "Anna's birthday" "DTSTART;VALUE=DATE:2009${month:4:2}09" "RRULE:FREQ=YEARLY")"
+vevent Work.ics w1 "Team meeting" "DTSTART:${month}${first_monday}T093000" \
+  "DTEND:${month}${first_monday}T103000" "RRULE:FREQ=WEEKLY;BYDAY=MO"
+vevent Work.ics w2 "Trip to Basel" "DTSTART;VALUE=DATE:${month}14" "DTEND;VALUE=DATE:${month}17"
+vevent Work.ics w3 "Flight home" "DTSTART:${month}16T173000Z" "DTEND:${month}16T193000Z"
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  vevent Work.ics "c$i" "Open day talk $i" "DTSTART:${month}22T$(printf %02d $((8 + i % 9)))0000"
+done
+vevent Family.ics f1 "Anna's birthday" "DTSTART;VALUE=DATE:2009${month:4:2}09" "RRULE:FREQ=YEARLY"
+for file in Work.ics Family.ics; do printf 'END:VCALENDAR\r\n' >>"$inst/Calendars/$file"; done
 
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
