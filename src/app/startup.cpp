@@ -12,6 +12,7 @@
 #include "app/mac_menu.h"
 #include "app/main_window_hook.h"
 #include "app/startup_error.h"
+#include "app/unreadable_popup.h"
 #include "base/names.h"
 #include "base/platform.h"
 #include "base/trace.h"
@@ -81,10 +82,12 @@ void load_program(const char* argv0) {
   set_current_day_color(Configs.get("currentdaycolor"));
 }
 
-void load_calendars() {
+// The calendars that could not be read are returned; only a failure of
+// the folder itself ends in the start-up popup.
+std::vector<UnreadableCalendar> load_calendars() {
   try {
     init_default_ics_file();
-    parse_ics_files();
+    return parse_ics_files();
   } catch (...) {
     const ErrorDetails d = current_error_details();
     startuperror(std::string(CALENDAR_LOAD_MESSAGE) + "\n\nThe error was:\n\n" + d.kind + "\n" +
@@ -121,7 +124,7 @@ int run_program(const char* argv0) {
       set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
 #endif
 
-  load_calendars();
+  const std::vector<UnreadableCalendar> unreadable = load_calendars();
   create_marker();
 
   {
@@ -134,6 +137,14 @@ int run_program(const char* argv0) {
       return 1;
     }
     tk::CommandScope commands(*interp);
+    if (!unreadable.empty()) {
+      interp->try_call({"wm", "withdraw", "."});
+      if (!ask_open_without_unreadable(*interp, unreadable)) {
+        remove_marker();
+        return 1;  // as a start-up failure ends
+      }
+      interp->try_call({"wm", "deiconify", "."});
+    }
     try {
       build_main_window(*interp, commands);
       fixAppleMenuBar(
