@@ -138,11 +138,16 @@ class EventLoader {
                                       : std::string("event");
       return path_ + ", line " + std::to_string(line) + ": " + event;
     };
-    if (!p.dtstart) throw StoreError("ParseError", where(vevent->source_line()) + " has no DTSTART");
-    const auto start = ical::parse_date_or_datetime(p.dtstart->value());
-    if (!start)
-      throw StoreError("ValueError", where(p.dtstart->source_line()) + " has DTSTART " +
-                                         quoted(p.dtstart->value()) + ", which is no date");
+    // An event no day can show (a reply without DTSTART, a start date that
+    // is no date) stays in its calendar untouched, written back as read;
+    // refusing the whole calendar for it would hide every other event.
+    const auto start = p.dtstart ? ical::parse_date_or_datetime(p.dtstart->value()) : std::nullopt;
+    if (!start) {
+      trace("not shown:", p.dtstart ? where(p.dtstart->source_line()) + " has DTSTART " +
+                                          quoted(p.dtstart->value()) + ", which is no date"
+                                    : where(vevent->source_line()) + " has no DTSTART");
+      return;
+    }
     const Edate date = Edate::from_datetime(*start);
     // Ordering only sorts a day's events, so an odd or missing creation
     // date falls back rather than refusing the calendar.

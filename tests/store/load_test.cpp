@@ -256,8 +256,6 @@ TEST_F(LoadTest, BadFilesAreSkippedNamingFileLineAndEvent) {
     const char* kind;
     std::vector<std::string> parts;  // each must be in the message
   } cases[] = {
-      {"missing_dtstart.ics", "ParseError", {"Calendars/missing_dtstart.ics", "line 9", "lacks-DTSTART", "DTSTART"}},
-      {"bad_date.ics", "ValueError", {"Calendars/bad_date.ics", "line 7", "bad-date", "20240230"}},
       {"invalid_utf8.ics", "UnicodeDecodeError", {"Calendars/invalid_utf8.ics", "line 8"}},
       {"truncated.ics", "ParseError", {"Calendars/truncated.ics"}},
       {"unbalanced.ics", "ParseError", {"Calendars/unbalanced.ics", "line 8"}},
@@ -280,25 +278,34 @@ TEST_F(LoadTest, BadFilesAreSkippedNamingFileLineAndEvent) {
 // in the tables, so a save can neither write nor back it up.
 TEST_F(LoadTest, AnUnreadableFileIsSkippedAndLeftAlone) {
   put_fixture("basic.ics");
-  const fs::path bad = put_fixture("missing_dtstart.ics");
+  const fs::path bad = put_fixture("unbalanced.ics");
   const std::string bad_bytes = slurp(bad);
   std::vector<UnreadableCalendar> skipped;
   const auto lines = traced([&] { skipped = parse_ics_files(); });
   ASSERT_EQ(skipped.size(), 1u);
-  EXPECT_EQ(skipped[0].path, "Calendars/missing_dtstart.ics");
-  EXPECT_EQ(skipped[0].key, "missing_dtstart.ics");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping unreadable calendar Calendars/missing_dtstart.ics"),
+  EXPECT_EQ(skipped[0].path, "Calendars/unbalanced.ics");
+  EXPECT_EQ(skipped[0].key, "unbalanced.ics");
+  EXPECT_NE(skipped[0].error.message.find("line 8"), std::string::npos) << skipped[0].error.message;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping unreadable calendar Calendars/unbalanced.ics"),
             lines.end());
   EXPECT_EQ(calendar_names(), std::vector<std::string>{"basic.ics"});
-  EXPECT_FALSE(CalendarsDirty.contains("missing_dtstart.ics"));
+  EXPECT_FALSE(CalendarsDirty.contains("unbalanced.ics"));
   EXPECT_TRUE(record(Edate(1, 10, 2024), "basic-1"));
-  EXPECT_FALSE(record(Edate(5, 1, 2024), "fine")) << "nothing of the skipped file is in the table";
+  EXPECT_FALSE(record(Edate(5, 1, 2024), "unbalanced")) << "nothing of the skipped file is in the table";
+  CalendarsDirty.set("basic.ics", true);
+  traced([] {
+    ASSERT_TRUE(backup_ics_files());
+    generate_ics_files();
+  });
   EXPECT_EQ(slurp(bad), bad_bytes);
+  for (const auto& e : fs::directory_iterator(calendars / "Backups"))
+    EXPECT_EQ(e.path().filename().string().find("unbalanced"), std::string::npos) << e.path();
 }
 
 // What is only unusual loads: events without a UID, creation dates that are
-// no dates (or missing), text after END:VCALENDAR. Each keeps its file's
-// bytes through a save of an edit elsewhere in the calendar.
+// no dates (or missing), text after END:VCALENDAR, events without a usable
+// start date (not shown, named on the console). Each keeps its file's bytes
+// through a save of an edit elsewhere in the calendar.
 TEST_F(LoadTest, UnusualCalendarsLoadAndKeepTheirQuirks) {
   const std::string text =
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
@@ -312,9 +319,17 @@ TEST_F(LoadTest, UnusualCalendarsLoadAndKeepTheirQuirks) {
   put_fixture("missing_uid.ics");
   put_fixture("missing_dtstamp.ics");
   put_fixture("bad_created.ics");
+  put_fixture("missing_dtstart.ics");
+  put_fixture("bad_date.ics");
   std::vector<UnreadableCalendar> skipped;
-  traced([&] { skipped = parse_ics_files(); });
+  const auto lines = traced([&] { skipped = parse_ics_files(); });
   EXPECT_TRUE(skipped.empty()) << skipped.front().error.message;
+  for (const char* hidden : {"not shown: Calendars/missing_dtstart.ics, line 9: event \"lacks-DTSTART\" has no DTSTART",
+                             "not shown: Calendars/bad_date.ics, line 7: event \"bad-date\" has DTSTART "
+                             "\"20240230\", which is no date"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), hidden), lines.end()) << hidden;
+  EXPECT_TRUE(record(Edate(5, 1, 2024), "fine")) << "the rest of that calendar shows";
+  EXPECT_EQ(CalendarsTable.at("missing_dtstart.ics")->children("VEVENT").size(), 2u) << "the hidden event is kept";
 
   struct Case {
     Edate date;

@@ -11,6 +11,7 @@
 #include "store/edit.h"
 #include "store/load.h"
 #include "store/save.h"
+#include "store/store_error.h"
 #include "store/tables.h"
 #include "store_fixture.h"
 
@@ -187,6 +188,28 @@ TEST_F(OutsideChangeTest, AFileThatNoLongerReadsIsNotOverwritten) {
   EXPECT_NE(reporter.popups[0].message.find("work.ics"), std::string::npos) << reporter.popups[0].message;
   EXPECT_TRUE(*CalendarsDirty.find("work.ics"));
   EXPECT_EQ(record(Edate(1, 10, 2024), "a")->summary, "Alpha (mine)");
+}
+
+// The store side of a live reload: one calendar read again into the tables,
+// the others untouched, and the new file the base of the next check.
+TEST_F(OutsideChangeTest, ReloadReadsOneCalendarAgain) {
+  put("work.ics", kWork);
+  put("home.ics", replaced(replaced(kWork, "UID:a", "UID:h1"), "UID:b", "UID:h2"));
+  load();
+  const EventDataPtr home = record(Edate(1, 10, 2024), "h1");
+  put("work.ics", replaced(replaced(kWork, "SUMMARY:Beta", "SUMMARY:Beta (theirs)"), "END:VCALENDAR",
+                           std::string(kGamma) + "END:VCALENDAR"));
+  EXPECT_EQ(calendar_change_on_disk("Calendars", "work.ics"), DiskChange::Changed);
+  traced([] { reload_calendar("work.ics"); });
+  EXPECT_EQ(record(Edate(1, 10, 2024), "b")->summary, "Beta (theirs)");
+  EXPECT_TRUE(record(Edate(1, 11, 2024), "g"));
+  EXPECT_EQ(record(Edate(1, 10, 2024), "h1"), home) << "other calendars keep their records";
+  EXPECT_FALSE(*CalendarsDirty.find("work.ics"));
+  EXPECT_EQ(calendar_change_on_disk("Calendars", "work.ics"), DiskChange::Unchanged);
+  // A file that does not read leaves the tables as they were.
+  put("work.ics", "BEGIN:VCALENDAR\r\n");
+  traced([] { EXPECT_THROW(reload_calendar("work.ics"), StoreError); });
+  EXPECT_TRUE(record(Edate(1, 11, 2024), "g"));
 }
 
 // What the change check makes of two readings of a file.
