@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
-#include <unordered_map>
 #include <ctime>
-#include <optional>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/platform.h"
 #include "base/trace.h"
@@ -158,9 +158,10 @@ class EventLoader {
         break;
       }
     // Some programs write events without a UID. They load under a key no
-    // UID can have, and their file keeps them as they are.
+    // UID can have (their place among such events of the calendar, which a
+    // save keeps), and their file keeps them as they are.
     const std::string uid = p.uid ? ical::text_unescape(p.uid->value())
-                                  : "\n(no UID) " + key_ + " line " + std::to_string(vevent->source_line());
+                                  : "\n(no UID) " + key_ + " #" + std::to_string(++without_uid_);
 
     const std::string category = p.categories ? first_list_value(p.categories->value()) : std::string();
 
@@ -174,19 +175,10 @@ class EventLoader {
     record->orderby = orderby;
     record->veventobj = vevent;
     note_uid_in_use(uid);  // cheap for uids another program made
-    loaded_.push_back({date, std::move(record)});
+    EventsTable[date].set(uid, std::move(record));
   }
 
-  // Files the records in the table, once every event has been read.
-  void commit() {
-    for (auto& [date, record] : loaded_) {
-      const std::string uid = record->uid;
-      EventsTable[date].set(uid, std::move(record));
-    }
-    loaded_.clear();
-  }
-
-  // Gives the record kept for a component, if any (install_calendar).
+  // Gives the record to keep for a component, if any (install_calendar).
   std::function<EventDataPtr(const ical::Component*)> reuse_ = [](const ical::Component*) {
     return EventDataPtr();
   };
@@ -194,7 +186,7 @@ class EventLoader {
  private:
   const std::string& path_;
   const std::string& key_;
-  std::vector<std::pair<Edate, EventDataPtr>> loaded_;
+  int without_uid_ = 0;
 };
 
 }  // namespace
@@ -216,17 +208,18 @@ ical::ComponentPtr parse_checked(const std::string& path, std::string text) {
   }
 }
 
-// Reads every event first, so a calendar that fails leaves no trace in the
-// tables.
-void add_calendar(const std::string& path, const std::string& key, const ical::ComponentPtr& calendar) {
-  EventLoader loader(path, key);
-  for (const auto& item : calendar->items()) {
+void load_events(EventLoader& loader, const ical::Component& calendar) {
+  for (const auto& item : calendar.items()) {
     const auto* child = std::get_if<ical::ComponentPtr>(&item);
     if (child && (*child)->name() == "VEVENT") loader.load(*child);
   }
+}
+
+void add_calendar(const std::string& path, const std::string& key, const ical::ComponentPtr& calendar) {
   CalendarsTable.set(key, calendar);
   CalendarsDirty.set(key, false);
-  loader.commit();
+  EventLoader loader(path, key);
+  load_events(loader, *calendar);
 }
 
 // Removes every record of calendar `key` from EventsTable.
@@ -266,16 +259,10 @@ void install_calendar(const std::string& key, const ical::ComponentPtr& tree) {
     auto it = kept.find(c);
     return it == kept.end() ? EventDataPtr() : it->second;
   };
-  // A tree that was merged or read holds only events that load; should
-  // one fail, the table keeps what it had.
-  for (const auto& item : tree->items()) {
-    const auto* child = std::get_if<ical::ComponentPtr>(&item);
-    if (child && (*child)->name() == "VEVENT") loader.load(*child);
-  }
   drop_records(key);
   CalendarsTable.set(key, tree);
   if (!CalendarsDirty.contains(key)) CalendarsDirty.set(key, false);
-  loader.commit();
+  load_events(loader, *tree);
 }
 
 void reload_calendar(const std::string& key) {
