@@ -77,6 +77,7 @@ MergeConflict make_conflict(const std::string& key, MergeConflict::Kind kind, co
 }  // namespace
 
 bool same_event(const Component& a, const Component& b) {
+  if (&a == &b || ical::same_tree(a, b)) return true;  // most events: the same lines in order
   if (a.name() != b.name() || a.begin_line() != b.begin_line() || a.end_line() != b.end_line())
     return false;
   if (sorted_lines(a) != sorted_lines(b)) return false;
