@@ -69,6 +69,23 @@ bool X11Client::has_property(unsigned long window, const std::string& name) {
   return found;
 }
 
+int X11Client::mapped_height(unsigned long window, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    XWindowAttributes a{};
+    XSync(display_, False);
+    if (XGetWindowAttributes(display_, window, &a) && a.map_state == IsViewable) {
+      // Let the window settle on its requested size.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (XGetWindowAttributes(display_, window, &a)) return a.height;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return 0;
+}
+
+int X11Client::screen_height() { return DisplayHeight(display_, DefaultScreen(display_)); }
+
 void X11Client::send_delete_window(unsigned long window) {
   XEvent ev{};
   ev.xclient.type = ClientMessage;

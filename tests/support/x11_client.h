@@ -26,6 +26,10 @@ class X11Client {
   unsigned long wait_for_window(const std::string& title, int timeout_ms);
   // True when `window` carries the property `name` (e.g. "_NET_WM_ICON").
   bool has_property(unsigned long window, const std::string& name);
+  // The height in pixels of `window` once it is mapped (waits up to
+  // `timeout_ms`; 0 when it never was), and of the screen.
+  int mapped_height(unsigned long window, int timeout_ms);
+  int screen_height();
   // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`.
   void send_delete_window(unsigned long window);
   // Waits for a window titled `title`, focuses it and presses `key` there
