@@ -319,8 +319,10 @@ std::vector<UnreadableCalendar> parse_ics_files() {
     const std::string path = join_path(folder, name);
     try {
       load_calendar_file(path, name);
-    } catch (...) {
-      const ErrorDetails d = current_error_details();
+    } catch (const StoreError& e) {
+      // What is wrong with this one file; running out of memory and the
+      // like are not, and still end the load.
+      const ErrorDetails d = error_details(e);
       trace("skipping unreadable calendar", path);
       report_error(d, "parse_ics_files");
       unreadable.push_back({path, name, d});

@@ -25,10 +25,11 @@ struct UnreadableCalendar {
 
 // Fills CalendarsTable, CalendarsDirty (false), EventsTable and
 // CalendarsOnDisk from every calendar file, with the "Parsing" and
-// "loading" trace lines. A file that cannot be read is skipped (it is never
-// in the tables, so never written, backed up or renamed), named on the
-// console and returned. Throws a StoreError only when the folder itself
-// cannot be listed.
+// "loading" trace lines. A file that cannot be read (a StoreError for it)
+// is skipped (it is never in the tables, so never written, backed up or
+// renamed), named on the console and returned. Throws when the folder
+// itself cannot be listed, and for failures that are no file's fault
+// (out of memory).
 std::vector<UnreadableCalendar> parse_ics_files();
 
 // Reads calendar `key` again from its file into the tables in place of what

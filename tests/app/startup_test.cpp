@@ -241,11 +241,16 @@ TEST_F(Startup, AliasBombEndsInThePopupWithoutExpanding) {
 }
 
 // A FIFO named like a calendar once blocked start-up in open() for ever.
-TEST_F(Startup, FifoCalendarEndsInThePopupNamingIt) {
+// A FIFO is no calendar: it is offered as unreadable, named with the
+// reason (here Quit is chosen, which ends with status 1).
+TEST_F(Startup, FifoCalendarIsOfferedAsUnreadableNamingIt) {
   ASSERT_EQ(::mkfifo((install_ / "Calendars" / "x.ics").c_str(), 0600), 0);
-  auto run = expect_startup_error();
-  EXPECT_NE(run->err().find("Not a plain file but a FIFO: Calendars/x.ics"), std::string::npos)
-      << run->err();
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+  ASSERT_TRUE(x_.press_key_in("Mobrin: Unreadable Calendars", "Tab space", START_MS)) << run.out() << run.err();
+  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_NE(run.err().find("Not a plain file but a FIFO: Calendars/x.ics"), std::string::npos)
+      << run.err();
+  EXPECT_FALSE(fs::exists(marker()));
 }
 
 // After a save killed half-way (here its files are made by hand, owned by a
