@@ -1,10 +1,12 @@
 # Debian packages the scripts install on a fresh machine (sourced, not run).
 # tcl-dev holds the tcl.pc that tk8.6.pc requires.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tcl-dev tk8.6-dev libyaml-cpp-dev libicu-dev xdg-utils"
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tcl-dev tk8.6-dev libyaml-cpp-dev libicu-dev libical-dev xdg-utils"
 # bench/run.sh also counts instructions under callgrind.
 BENCH_PACKAGES="valgrind"
-# tk8.6 brings wish8.6, which two tests start as an outside client.
-TEST_PACKAGES="tk8.6 libical-dev python3-icalendar libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick fonts-dejavu-core clang libclang-rt-14-dev"
+# tk8.6 brings wish8.6, which two tests start as an outside client;
+# desktop-file-utils checks the installed menu entry; the python3 libraries
+# are the independent occurrences the agenda is checked against.
+TEST_PACKAGES="tk8.6 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick fonts-dejavu-core clang libclang-rt-14-dev desktop-file-utils python3-recurring-ical-events python3-icalendar"
 
 # Installs whichever of the named packages are missing (sudo when not root).
 ensure_packages() {

@@ -30,6 +30,7 @@
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
+#include "gui/tk/screen_scaling.h"
 #include "gui/web_browser.h"
 #include "store/default_calendar.h"
 #include "store/leftovers.h"
@@ -97,11 +98,17 @@ std::vector<UnreadableCalendar> load_calendars() {
     return parse_ics_files();
   } catch (...) {
     const ErrorDetails d = current_error_details();
-    startuperror(std::string(CALENDAR_LOAD_MESSAGE) + "\n\nThe error was:\n\n" + d.kind + "\n" +
-                     d.message,
-                 failure_report(d));
+    startuperror(calendar_load_failure_text(d), failure_report(d));
   }
 }
+
+}  // namespace
+
+std::string calendar_load_failure_text(const ErrorDetails& d) {
+  return std::string(CALENDAR_LOAD_MESSAGE) + "\n\nThe error was:\n\n" + d.kind + "\n" + d.message;
+}
+
+namespace {
 
 void create_marker() {
   if (std::FILE* f = std::fopen(MARKER_FILE, "w")) std::fclose(f);
@@ -185,6 +192,7 @@ int run_program(const char* argv0) {
       interp->try_call({"wm", "deiconify", "."});
     }
     try {
+      tk::apply_screen_scaling(*interp);
       build_main_window(*interp, commands);
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_web_browser(HELPFILE()); },

@@ -72,8 +72,8 @@ void sync_file(int fd, const std::string& path, const std::string& shown) {
 // Best effort: makes a rename durable. Its failure changes nothing the user
 // could act on, because the new file is already in place.
 void sync_folder_of(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const std::string folder = parent.empty() ? std::string(".") : parent;
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());
 }
@@ -94,7 +94,10 @@ StoreError too_large(const std::string& path) {
 std::string temp_path_for(const std::string& path) {
   std::filesystem::path p(path);
   // A dot name: never listed as a calendar, never taken for a backup.
-  std::string name = "." + p.filename().string() + ".tmp" + std::to_string(::getpid());
+  std::string name(1, '.');
+  name += p.filename().string();
+  name += ".tmp";
+  name += std::to_string(::getpid());
   return (p.parent_path() / name).string();
 }
 

@@ -130,6 +130,16 @@ class EventLoader {
   EventLoader(const std::string& path, const std::string& key) : path_(path), key_(key) {}
 
   void load(const ical::ComponentPtr& vevent) {
+    Edate date;
+    EventDataPtr record = make_record(vevent, date);
+    if (!record) return;
+    const EventData& event = *record;  // stays alive in the moved pointer
+    EventsTable[date].set(event.uid, std::move(record));
+  }
+
+  // The record of one event and its table date; null for an event no day
+  // can show (named on the console).
+  EventDataPtr make_record(const ical::ComponentPtr& vevent, Edate& date) {
     const EventProps p = find_props(*vevent);
     const std::string summary = loaded_text(p.summary);
     auto where = [&](int line) {
@@ -146,9 +156,9 @@ class EventLoader {
       trace("not shown:", p.dtstart ? where(p.dtstart->source_line()) + " has DTSTART " +
                                           quoted(p.dtstart->value()) + ", which is no date"
                                     : where(vevent->source_line()) + " has no DTSTART");
-      return;
+      return nullptr;
     }
-    const Edate date = Edate::from_datetime(*start);
+    date = Edate::from_datetime(*start);
     // Ordering only sorts a day's events, so an odd or missing creation
     // date falls back rather than refusing the calendar.
     Edate orderby = date;
@@ -175,7 +185,7 @@ class EventLoader {
     record->orderby = orderby;
     record->veventobj = vevent;
     note_uid_in_use(uid);  // cheap for uids another program made
-    EventsTable[date].set(uid, std::move(record));
+    return record;
   }
 
   // Gives the record to keep for a component, if any (install_calendar).
@@ -270,6 +280,12 @@ void load_calendar_file(const std::string& path, const std::string& key) {
 }
 
 }  // namespace
+
+EventDataPtr make_event_record(const std::string& key, const ical::ComponentPtr& vevent, Edate& date) {
+  EventDataPtr record = EventLoader(key, key).make_record(vevent, date);
+  if (!record) throw StoreError("ValueError", key + ": an event without a usable DTSTART");
+  return record;
+}
 
 void load_calendar_text(const std::string& path, const std::string& key, std::string_view text) {
   add_calendar(path, key, parse_checked(path, std::string(text)));

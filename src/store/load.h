@@ -6,6 +6,8 @@
 
 #include "base/trace.h"
 #include "ical/component.h"
+#include "store/edate.h"
+#include "store/event_data.h"
 
 namespace mobrin {
 
@@ -41,6 +43,12 @@ void reload_calendar(const std::string& key);
 // whose component is in `tree` stay the same objects with their texts read
 // again; the others are made anew and the old ones leave the table.
 void install_calendar(const std::string& key, const ical::ComponentPtr& tree);
+
+// The record a load makes of one VEVENT of calendar `key`, and its table
+// date, without filing it: for events that a later one with the same uid
+// and date hides from EventsTable. Throws a StoreError for an event the
+// load does not show (no usable DTSTART).
+EventDataPtr make_event_record(const std::string& key, const ical::ComponentPtr& vevent, Edate& date);
 
 // One calendar file's step of that load, from text already read: `path` is
 // named in failures, `key` is the calendar's name in the tables. Throws a
