@@ -3,6 +3,7 @@
 #include "base/names.h"
 #include "base/trace.h"
 #include "gui/month_window.h"
+#include "gui/shown_occurrences.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
 #include "store/save.h"
@@ -25,6 +26,7 @@ void MonthWindow::onQuit() {
       if (backup_ics_files()) {
         generate_ics_files();
         // A save may have merged another program's changes into memory.
+        forget_shown_occurrences();
         for (const auto& w : OpenMonthWindows) w->refill_display();
       }
     }
