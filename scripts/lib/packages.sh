@@ -4,7 +4,7 @@ BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tcl-dev tk8.6-dev li
 # bench/run.sh also counts instructions under callgrind.
 BENCH_PACKAGES="valgrind"
 # tk8.6 brings wish8.6, which two tests start as an outside client.
-TEST_PACKAGES="tk8.6 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick fonts-dejavu-core clang libclang-rt-14-dev"
+TEST_PACKAGES="tk8.6 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick fonts-dejavu-core clang libclang-rt-14-dev radicale vdirsyncer apache2-utils python3-bcrypt"
 
 # Installs whichever of the named packages are missing (sudo when not root).
 ensure_packages() {

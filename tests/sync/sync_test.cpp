@@ -79,4 +79,20 @@ TEST_F(SyncTest, ACalendarFileReachesTheServerAndTheOtherComputer) {
   EXPECT_NE(got.find("SUMMARY:Two"), std::string::npos) << got;
 }
 
+TEST_F(SyncTest, TheSameEventChangedOnBothSidesIsReportedAndNeitherCopyIsLost) {
+  spit(a.calendar(), calendar(event("one@test", "20261216", "One")));
+  sync_ok(a);
+  sync_ok(b);
+  spit(a.calendar(), calendar(event("one@test", "20261216", "One from A")));
+  spit(b.calendar(), calendar(event("one@test", "20261216", "One from B")));
+  sync_ok(a);
+  const auto r = b.sync();
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("changed on both sides"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("one@test"), std::string::npos) << r.output;
+  ASSERT_EQ(server.items("work").size(), 1u);
+  EXPECT_NE(server.items("work")[0].find("SUMMARY:One from A"), std::string::npos);
+  EXPECT_NE(slurp(b.calendar()).find("SUMMARY:One from B"), std::string::npos);
+}
+
 }  // namespace
