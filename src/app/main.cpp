@@ -1,4 +1,24 @@
 // Mobrin: a personal desktop calendar over iCalendar files.
-#include "app/startup.h"
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv) { return mobrin::run_program(argc > 0 ? argv[0] : nullptr); }
+#include "app/command_line.h"
+#include "app/install_dir.h"
+#include "app/startup.h"
+#include "build_info.h"
+
+int main(int argc, char** argv) {
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+  if (argc > 1) {
+    std::error_code ec;
+    const auto install_dir = mobrin::fetchMyInstallDir(
+        mobrin::program_path(argv0 ? argv0 : "", std::filesystem::current_path(ec)));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const mobrin::ProgramFacts facts{install_dir.string(), MOBRIN_BUILD_DESCRIPTION};
+    if (auto status = mobrin::run_command_line(args, facts, std::cout, std::cerr))
+      return *status;
+  }
+  return mobrin::run_program(argv0);
+}

@@ -1,7 +1,12 @@
 #include "app/startup.h"
 
+#include <tcl.h>
+
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #ifdef _WIN32
@@ -24,8 +29,10 @@
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
+#include "gui/tk/screen_scaling.h"
 #include "gui/web_browser.h"
 #include "store/default_calendar.h"
+#include "store/leftovers.h"
 #include "store/load.h"
 #include "store/store_error.h"
 #include "store/store_startup.h"
@@ -83,6 +90,7 @@ void load_program(const char* argv0) {
 
 void load_calendars() {
   try {
+    remove_leftover_temp_files();
     init_default_ics_file();
     parse_ics_files();
   } catch (...) {
@@ -108,10 +116,39 @@ void show_about(tk::Interp& interp) {
   tk::message_box(interp, box);
 }
 
+// Tcl ends the process with abort() when it cannot go on, for instance
+// when memory runs out so that it cannot start its notifier thread. Then
+// not even the start-up popup can be shown: the reason goes to the error
+// stream and the process ends with exit status 1, its only failure status.
+void tcl_cannot_go_on(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  console_err(std::string("mobrin: Tcl cannot go on: ") + text);
+  std::_Exit(1);
+}
+
+// Memory running out before the main window exists: the start-up popup,
+// which needs little memory now that the failed step's memory is freed.
+[[noreturn]] void out_of_memory_at_startup() {
+  startuperror(
+      "Mobrin ran out of memory while starting.\n\nThe error was:\n\nMemoryError\nout of memory",
+      "Start-up failure: MemoryError: out of memory");
+}
+
 }  // namespace
 
+void end_tcl_failures_with_status_one() { Tcl_SetPanicProc(tcl_cannot_go_on); }
+
 int run_program(const char* argv0) {
-  load_program(argv0);
+  end_tcl_failures_with_status_one();
+  try {
+    load_program(argv0);
+  } catch (const std::bad_alloc&) {
+    out_of_memory_at_startup();
+  }
 
 #ifdef _WIN32
   using SetContext = BOOL(WINAPI*)(HANDLE);
@@ -132,9 +169,13 @@ int run_program(const char* argv0) {
       remove_marker();
       console_err(std::string("mobrin: cannot open the display: ") + e.what());
       return 1;
+    } catch (const std::bad_alloc&) {
+      remove_marker();
+      out_of_memory_at_startup();
     }
     tk::CommandScope commands(*interp);
     try {
+      tk::apply_screen_scaling(*interp);
       build_main_window(*interp, commands);
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_web_browser(HELPFILE()); },

@@ -6,6 +6,11 @@ namespace mobrin {
 // The marker file that exists in the install folder while the program runs.
 inline constexpr const char* MARKER_FILE = ".mobrin-is-active";
 
+// Makes a failure inside Tcl that it cannot go on from (memory run out,
+// say) write its reason to the error stream and end the process with exit
+// status 1 instead of an abort. run_program does this first.
+void end_tcl_failures_with_status_one();
+
 // Runs the whole program; returns the exit status (0 after the main window
 // was closed). `argv0` locates the install folder.
 int run_program(const char* argv0);

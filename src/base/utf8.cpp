@@ -86,4 +86,15 @@ void utf8_append(std::string& out, std::uint32_t cp) {
   }
 }
 
+std::string shortened(std::string_view s, std::size_t max_chars) {
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < s.size(); ++chars) {
+    if (chars == max_chars) return std::string(s.substr(0, i)) + "...";
+    std::uint32_t cp;
+    const std::size_t len = utf8_decode(s, i, cp);
+    i += len == 0 ? 1 : len;
+  }
+  return std::string(s);
+}
+
 }  // namespace mobrin

@@ -16,4 +16,10 @@ std::size_t utf8_decode(std::string_view s, std::size_t i, std::uint32_t& cp);
 std::size_t utf8_first_invalid(std::string_view s);
 void utf8_append(std::string& out, std::uint32_t cp);
 
+// How long a value quoted in a popup or message may be, in characters.
+inline constexpr std::size_t MAX_SHOWN_CHARS = 200;
+// `s` cut after `max_chars` characters, with "..." added when cut. Counts
+// and cuts by UTF-8 character; an invalid byte counts as one character.
+std::string shortened(std::string_view s, std::size_t max_chars = MAX_SHOWN_CHARS);
+
 }  // namespace mobrin

@@ -67,7 +67,12 @@ void ScrolledMatchesList::build(const std::string& parent,
   // All lines in one insert: one Tk call however many matches there are.
   tk::Words insert{listbox, "insert", "end"};
   insert.reserve(listtxts.size() + 3);
-  for (const std::string& line : listtxts) insert.emplace_back(" " + fixTkBMP(line) + " ");
+  for (const std::string& line : listtxts) {
+    std::string item(1, ' ');
+    item += fixTkBMP(line);
+    item += ' ';
+    insert.emplace_back(item);
+  }
   if (!listtxts.empty()) in.call(insert);
 
   const Value& mode = Configs.get("clickmode");

@@ -59,7 +59,9 @@ void CutCopyDialog::make_widgets(int rootx, int rooty) {
            static_cast<long>(std::max<std::size_t>(40, char_count(text)))});
 
   in.call({"wm", "title", dialogwin, window_title("Event Actions")});
-  in.call({"wm", "geometry", dialogwin, "+" + std::to_string(rootx) + "+" + std::to_string(rooty)});
+  std::string position(1, '+');
+  position += std::to_string(rootx) + "+" + std::to_string(rooty);
+  in.call({"wm", "geometry", dialogwin, position});
   trybgconfig(dialogwin, Configs.get("eventdialogbg"));
   try_set_window_icon(dialogwin);
 }

@@ -419,7 +419,8 @@ void MonthWindow::register_day_actions(const std::string& dayfrm, const std::str
     day_commands_["paste"] =
         commands_->add([this](tk::Call& c) { onRightClick_Day__Paste(c.arg_int(0)); }, guard());
   }
-  const std::string cell = " " + std::to_string(reldaynum);
+  std::string cell(1, ' ');
+  cell += std::to_string(reldaynum);
   auto bind = [&](const std::string& widget, const char* sequence, const char* action) {
     in.call({"bind", widget, sequence, day_commands_[action] + cell});
   };

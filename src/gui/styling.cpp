@@ -109,12 +109,18 @@ void try_set_window_icon(const std::string& window, const std::string& iconname)
     return;
   }
   if (!RunningOnLinux) return;
-  // One photo image per icon, shared by every window that shows it.
-  const std::string image = "mobrin_icon_" + iconname;
-  if (!in.try_call({"image", "type", image}) &&
-      !in.try_call({"image", "create", "photo", image, "-file", "icons/" + iconname + ".gif"}))
-    return;
-  in.try_call({"wm", "iconphoto", window, "-default", image});
+  // One photo image per icon file, shared by every window that shows it.
+  // The 256-pixel image comes first so that desktops which draw large
+  // icons (task switchers, docks) take it; either file may be missing.
+  tk::Words command{"wm", "iconphoto", window, "-default"};
+  for (const auto& [suffix, file] : {std::pair<const char*, std::string>{"_large", iconname + "-256.png"},
+                                     {"", iconname + ".gif"}}) {
+    const std::string image = "mobrin_icon_" + iconname + suffix;
+    if (in.try_call({"image", "type", image}) ||
+        in.try_call({"image", "create", "photo", image, "-file", "icons/" + file}))
+      command.emplace_back(image);
+  }
+  if (command.size() > 4) in.try_call(command);
 }
 
 std::optional<TkVersion> parse_tk_version(std::string_view text) {

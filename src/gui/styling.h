@@ -48,9 +48,9 @@ void killbtnpaddingmacos(const std::string& button, int hackwidth = 2);
 // rejected colour is treated like the try-helpers). Elsewhere nothing.
 void killbtnbordermacos(const std::string& button, const Value& replacecolor);
 
-// Sets the icon of a main window or toplevel from icons/<iconname>.gif
-// (Linux, as the default icon photo, loaded once) or .ico (Windows).
-// Failures are silent.
+// Sets the icon of a main window or toplevel from icons/<iconname>-256.png
+// and icons/<iconname>.gif (Linux, as the default icon photo, each loaded
+// once) or .ico (Windows). Failures are silent.
 void try_set_window_icon(const std::string& window, const std::string& iconname = "mobrin");
 
 using TkVersion = std::array<int, 3>;

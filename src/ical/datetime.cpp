@@ -59,7 +59,8 @@ std::string format_date(int year, int month, int day) {
   if (!is_real_date(year, month, day))
     throw std::invalid_argument("not a real date: " + std::to_string(year) + "-" +
                                 std::to_string(month) + "-" + std::to_string(day));
-  char buf[16];
+  // Room for any three ints: the compiler cannot see the range checked above.
+  char buf[3 * 11 + 1];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
   return buf;
 }

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <utility>
 
+#include "base/file_type.h"
 #include "store/store_error.h"
 
 namespace mobrin {
@@ -70,16 +72,32 @@ void sync_file(int fd, const std::string& path, const std::string& shown) {
 // Best effort: makes a rename durable. Its failure changes nothing the user
 // could act on, because the new file is already in place.
 void sync_folder_of(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const std::string folder = parent.empty() ? std::string(".") : parent;
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+// The file a symbolic link at `path` finally names, or `path` itself when
+// it is no link or its target cannot be resolved.
+std::string link_target(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
+}
+
+StoreError too_large(const std::string& path) {
+  return StoreError("OSError", "File too large: over the 1 GB a calendar may hold: " + path);
 }
 
 std::string temp_path_for(const std::string& path) {
   std::filesystem::path p(path);
   // A dot name: never listed as a calendar, never taken for a backup.
-  std::string name = "." + p.filename().string() + ".tmp" + std::to_string(::getpid());
+  std::string name(1, '.');
+  name += p.filename().string();
+  name += ".tmp";
+  name += std::to_string(::getpid());
   return (p.parent_path() / name).string();
 }
 
@@ -142,18 +160,28 @@ bool is_folder(const std::string& path) {
 
 std::string read_file(const std::string& path) {
   check_fault(FileOp::Read, path);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: a FIFO would wait in open() for a writer forever. The type
+  // is checked on the open descriptor, so what is read is what was checked.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) throw os_error(errno, path);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) throw os_error(errno, path);
   if (S_ISDIR(st.st_mode)) throw os_error(EISDIR, path);
+  // A device such as /dev/zero never ends; a socket or FIFO has no content.
+  if (!S_ISREG(st.st_mode))
+    throw StoreError("OSError", "Not a plain file but " + file_type_name(st.st_mode) + ": " + path);
+  if (st.st_size > MAX_FILE_BYTES) throw too_large(path);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   std::string bytes;
   // Sized from fstat so a regular file is read in one call; the loop only
   // matters for files that grow or report no size.
   bytes.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    if (used == bytes.size()) {
+      if (used > static_cast<std::size_t>(MAX_FILE_BYTES)) throw too_large(path);
+      bytes.resize(bytes.size() * 2 + 4096);
+    }
     ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -162,6 +190,7 @@ std::string read_file(const std::string& path) {
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
+  if (used > static_cast<std::size_t>(MAX_FILE_BYTES)) throw too_large(path);
   bytes.resize(used);
   return bytes;
 }
@@ -194,19 +223,26 @@ void write_through_temp(const std::string& target, mode_t mode, Fill fill) {
 }  // namespace
 
 void replace_file(const std::string& path, const ByteProducer& produce) {
+  // A calendar kept as a symbolic link (into a synced folder, say) is
+  // written through the link: the new file replaces the link's target and
+  // the link stays.
+  const std::string target = link_target(path);
   mode_t mode = 0666;  // for a new file, narrowed by the umask
   bool keep_mode = false;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
     keep_mode = true;
+    // Writing into the file would fail on a read-only file; the rename
+    // would not, so a file the user made read-only is refused here.
+    if (::access(target.c_str(), W_OK) != 0) throw os_error(errno, path);
   }
-  write_through_temp(path, mode, [&](int fd, const std::string& temp) {
-    produce([&](std::string_view bytes) { write_all(fd, bytes, temp, path); });
-    sync_file(fd, temp, path);
+  write_through_temp(target, mode, [&](int fd, const std::string& temp) {
+    produce([&](std::string_view bytes) { write_all(fd, bytes, temp, target); });
+    sync_file(fd, temp, target);
     if (keep_mode) {
-      check_fault(FileOp::SetAttributes, temp, path);
-      if (::fchmod(fd, mode) != 0) throw os_error(errno, path);
+      check_fault(FileOp::SetAttributes, temp, target);
+      if (::fchmod(fd, mode) != 0) throw os_error(errno, target);
     }
   });
 }

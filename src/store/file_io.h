@@ -45,14 +45,22 @@ bool path_exists(const std::string& path);
 bool path_missing(const std::string& path);
 bool is_folder(const std::string& path);
 
-// The whole file as bytes.
+// The largest file read_file reads: 1 GB, far above years of events.
+inline constexpr long long MAX_FILE_BYTES = 1LL << 30;
+
+// The whole file as bytes. Only a plain file (after following symbolic
+// links) of at most MAX_FILE_BYTES is read: a folder, FIFO, device or
+// socket, or a larger file, fails with a StoreError that names it.
 std::string read_file(const std::string& path);
 
 // Replaces `path` with `bytes` so that it holds either its old or its new
 // content, never a mix: the bytes go to a temporary file in the same folder,
 // are flushed to the disk, get the old file's permission bits, and are then
 // renamed over it. On failure the temporary file is removed and `path` is
-// untouched.
+// untouched. A symbolic link at `path` is written through: its target is
+// replaced (the temporary file lies beside the target) and the link stays.
+// An existing file that this process may not write (access W_OK: a
+// read-only calendar) fails with PermissionError before anything is made.
 void replace_file(const std::string& path, std::string_view bytes);
 // The same with bytes made piece by piece: `produce` hands each piece to the
 // sink it is given, in order. An exception from `produce` fails the replace

@@ -175,8 +175,35 @@ void add_calendar(const std::string& path, const std::string& key, const ical::C
   }
 }
 
+// `text` with each byte that is not valid UTF-8 written as \xNN, so a
+// message can name a file whose name is not text.
+std::string escaped_invalid_utf8(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::uint32_t cp;
+    const std::size_t len = utf8_decode(text, i, cp);
+    if (len > 0) {
+      out.append(text.substr(i, len));
+      i += len;
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(text[i++]);
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    }
+  }
+  return out;
+}
+
 void load_calendar_file(const std::string& path, const std::string& key) {
   trace("loading", path, "...");
+  // The name is the calendar's name in every form and list; one that is
+  // not text could be listed but never chosen, so the file is refused.
+  if (utf8_first_invalid(key) != std::string_view::npos)
+    throw StoreError("UnicodeDecodeError",
+                     "The file name is not valid UTF-8 text; rename the file to use it as a "
+                     "calendar: " + escaped_invalid_utf8(path));
   // The tree keeps the file's text and views it.
   add_calendar(path, key, parse_checked(path, read_file(path)));
 }

@@ -127,10 +127,17 @@ bool is_backup_of(const std::string& name, const std::string& calendar) {
 }
 
 std::vector<std::size_t> backups_to_prune(std::size_t count, long long maxbackups) {
-  long long start = maxbackups - 1;
-  if (start < 0) start = std::max(0LL, static_cast<long long>(count) + start);
+  // N >= 1 keeps the N - 1 newest; N = -k (k >= 0) removes the k + 1 oldest.
+  // Worked out without N - 1 or 1 - N where they could overflow.
+  std::size_t start = 0;
+  if (maxbackups >= 1) {
+    start = std::min(count, static_cast<std::size_t>(maxbackups - 1));
+  } else {
+    const unsigned long long oldest = 1 + (0ULL - static_cast<unsigned long long>(maxbackups));
+    start = oldest >= count ? 0 : count - static_cast<std::size_t>(oldest);
+  }
   std::vector<std::size_t> out;
-  for (long long i = start; i < static_cast<long long>(count); ++i) out.push_back(static_cast<std::size_t>(i));
+  for (std::size_t i = start; i < count; ++i) out.push_back(i);
   return out;
 }
 

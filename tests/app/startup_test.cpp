@@ -3,7 +3,11 @@
 // start shows the main window, keeps the marker file while running, and
 // closing the main window ends with exit status 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +157,90 @@ TEST_F(Startup, RelativeProgramPathAndMissingIcspath) {
             1)
       << run.out();
   EXPECT_FALSE(fs::exists(marker()));
+}
+
+// 20,000 digits once made a popup that quoted them all, taller than the
+// screen, so its OK button could not be reached (50,000 crashed start-up).
+TEST_F(Startup, HugeNumberSettingEndsInAPopupThatFitsTheScreen) {
+  edit_setting(settings(), "eventdialogtextheight",
+               "eventdialogtextheight: " + std::string(20000, '9'));
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+  const unsigned long popup = x_.wait_for_window(ERROR_TITLE, START_MS);
+  ASSERT_NE(popup, 0u) << run.out() << run.err();
+  const int height = x_.mapped_height(popup, START_MS);
+  std::printf("popup %d pixels high on a screen of %d\n", height, x_.screen_height());
+  EXPECT_GT(height, 0);
+  EXPECT_LE(height, x_.screen_height());
+  EXPECT_TRUE(dismiss_error_popup());
+  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_NE(run.err().find("whole number out of range: 999"), std::string::npos) << run.err().substr(0, 2000);
+  EXPECT_EQ(run.err().find(std::string(201, '9')), std::string::npos) << "the value is quoted whole";
+}
+
+// Nine levels of nine-fold aliases once grew memory at 250 MB/s. The file
+// is refused before anything is expanded; the peak memory of the process
+// while it shows the popup tells that nothing was.
+TEST_F(Startup, AliasBombEndsInThePopupWithoutExpanding) {
+  std::string bomb = "bomb0: &a0 [x, x, x, x, x, x, x, x, x]\n";
+  for (int level = 1; level <= 9; ++level) {
+    const std::string prev = "*a" + std::to_string(level - 1);
+    bomb += "bomb" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
+    for (int i = 0; i < 9; ++i) bomb += prev + (i < 8 ? ", " : "]\n");
+  }
+  std::ofstream(settings(), std::ios::app) << bomb;
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+  ASSERT_NE(x_.wait_for_window(ERROR_TITLE, START_MS), 0u) << run.out() << run.err();
+  std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
+  long peak_kb = -1;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::stol(line.substr(6));
+  // Well below what even one level more of expansion would take (the
+  // sanitizer's own memory included).
+  std::printf("peak memory while the popup shows: %ld kB\n", peak_kb);
+  EXPECT_GT(peak_kb, 0);
+  EXPECT_LT(peak_kb, 300 * 1024) << "peak " << peak_kb << " kB";
+  EXPECT_TRUE(dismiss_error_popup());
+  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_NE(run.err().find("more than 1,000,000 values or 64 MB"), std::string::npos) << run.err();
+}
+
+// A FIFO named like a calendar once blocked start-up in open() for ever.
+TEST_F(Startup, FifoCalendarEndsInThePopupNamingIt) {
+  ASSERT_EQ(::mkfifo((install_ / "Calendars" / "x.ics").c_str(), 0600), 0);
+  auto run = expect_startup_error();
+  EXPECT_NE(run->err().find("Not a plain file but a FIFO: Calendars/x.ics"), std::string::npos)
+      << run->err();
+}
+
+// After a save killed half-way (here its files are made by hand, owned by a
+// process that has ended), the next start removes the temporary files.
+TEST_F(Startup, StartRemovesTheTemporaryFilesOfAKilledSave) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string pid = std::to_string(child);
+  const fs::path cals = install_ / "Calendars";
+  fs::create_directory(cals / "Backups");
+  write_file(cals / "work.ics", read_file(fs::path(MOBRIN_SOURCE_DIR) / "tests/store/fixtures/basic.ics"));
+  const fs::path temp = cals / (".work.ics.tmp" + pid);
+  const fs::path backup_temp = cals / "Backups" / (".date240305-time140709--work.ics.tmp" + pid);
+  write_file(temp, "BEGIN:VCALENDAR\nhalf");
+  write_file(backup_temp, "BEGIN:VCALENDAR\nhalf");
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+  const unsigned long main = x_.wait_for_window(MAIN_TITLE, START_MS);
+  ASSERT_NE(main, 0u) << run.out() << run.err();
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_FALSE(fs::exists(backup_temp));
+  EXPECT_TRUE(fs::exists(cals / "work.ics"));
+  EXPECT_NE(run.out().find("removing leftover temporary file Calendars/.work.ics.tmp" + pid + "\n"),
+            std::string::npos)
+      << run.out();
+  EXPECT_NE(run.out().find("removing leftover temporary file Calendars/Backups/" +
+                           backup_temp.filename().string() + "\n"),
+            std::string::npos)
+      << run.out();
+  close_and_confirm_exit(main);
+  EXPECT_EQ(run.wait_exit(START_MS), 0) << run.err();
 }
 
 TEST_F(Startup, NoDisplayIsOneClearLine) {

@@ -60,10 +60,30 @@ TEST(SettingsTyping, ScalarsFollowTheTable) {
       {"'#ff0000'", Value("#ff0000")},
       {"\"caf\\u00e9 \\u2713\"", Value("caf\xC3\xA9 \xE2\x9C\x93")},
       {"+6:00", Value("+6:00")},
+      // Edges of the number forms, scanned by hand.
+      {"1.", Value(1.0)},
+      {"-.5e-1", Value(-0.05)},
+      {"1.e2", Value(100.0)},
+      {"1E+2", Value(100.0)},
+      {".", Value(".")},
+      {"+", Value("+")},
+      {".e5", Value(".e5")},
+      {"1e", Value("1e")},
+      {"1e+", Value("1e+")},
+      {"5x", Value("5x")},
+      {"++5", Value("++5")},
+      {"1_000", Value("1_000")},
+      {"-.nan", Value("-.nan")},
+      {".iNf", Value(".iNf")},
+      {"tRUE", Value("tRUE")},
+      {"truex", Value("truex")},
+      {"-9223372036854775808", Value(std::int64_t{-9223372036854775807 - 1})},
   };
   for (const auto& [yaml, want] : cases)
     EXPECT_EQ(one(yaml), want) << "x: " << yaml << " gave " << mobrin::repr(one(yaml));
   EXPECT_TRUE(std::isinf(one(".inf").as_double()));
+  EXPECT_LT(one("-.Inf").as_double(), 0);
+  EXPECT_TRUE(std::isinf(one("+.INF").as_double()));
   EXPECT_TRUE(std::isnan(one(".nan").as_double()));
 }
 
@@ -161,6 +181,77 @@ TEST(SettingsErrors, ReportEndsWithKindAndMessage) {
   }
 }
 
+// Numbers of thousands of digits once overflowed the stack of the pattern
+// matcher that classified scalars; in a popup they must not fill the screen.
+TEST(SettingsErrors, HugeNumbersAreRefusedWithTheValueCut) {
+  const std::string digits(50000, '7');
+  const struct {
+    std::string value;
+    const char* message_start;
+  } cases[] = {
+      {digits, "whole number out of range: 777"},
+      {"-" + digits, "whole number out of range: -777"},
+      {digits + ".5", "decimal number out of range: 777"},
+      {"1" + digits + "e5", "decimal number out of range: 1777"},
+  };
+  for (const auto& c : cases) {
+    try {
+      mobrin::parse_settings("a: 1\neventdialogtextheight: " + c.value + "\n");
+      ADD_FAILURE() << "loaded " << c.value.substr(0, 20);
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(e.line(), 2);
+      EXPECT_EQ(e.message().rfind(c.message_start, 0), 0u) << e.message().substr(0, 80);
+      // The value is quoted up to 200 characters, then "...".
+      const std::size_t prefix = e.message().find(": ") + 2;
+      EXPECT_EQ(e.message().size(), prefix + 200 + 3);
+      EXPECT_EQ(e.message().substr(e.message().size() - 3), "...");
+    }
+  }
+  // A long decimal that is in range is simply a number.
+  const Value tiny = mobrin::parse_settings("x: 0." + digits + "\n");
+  EXPECT_NEAR(tiny.find("x")->as_double(), 0.7777, 1e-4);
+}
+
+// Each level of aliases multiplies the settings' size: nine levels of
+// nine-fold aliases are 387 million values. Such a file is refused from the
+// parser's events, before any value is built.
+TEST(SettingsErrors, AliasBombsAreRefusedBeforeExpanding) {
+  std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x]\n";
+  for (char level = 'b'; level <= 'i'; ++level) {
+    const std::string prev(1, static_cast<char>(level - 1));
+    bomb += std::string(1, level) + ": &" + level + " [*" + prev + ", *" + prev + ", *" + prev +
+            ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" +
+            prev + "]\n";
+  }
+  const std::string big(1 << 20, 'y');  // 1 MB of text, named 70 times: 70 MB
+  std::string text_bomb = "t: &t " + big + "\nu: [";
+  for (int i = 0; i < 70; ++i) text_bomb += "*t, ";
+  text_bomb += "*t]\n";
+  const struct {
+    std::string text;
+    int line;
+  } cases[] = {{bomb, 7}, {text_bomb, 2}};
+  for (const auto& c : cases) {
+    try {
+      mobrin::parse_settings(c.text);
+      ADD_FAILURE() << "loaded";
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(e.kind(), "SettingsError");
+      EXPECT_EQ(e.line(), c.line) << e.report();
+      EXPECT_NE(e.message().find("more than 1,000,000 values or 64 MB"), std::string::npos)
+          << e.message();
+    }
+  }
+  // Aliases used as meant, to share a value, load with every copy.
+  const Value v = mobrin::parse_settings(
+      "red: &red [white, '#8b0000']\ncategory_colors: {work: *red, home: *red}\n"
+      "levels: &l [*red, *red]\nmore: [*l, *l, *l]\n");
+  const Value pair(Value::Sequence{Value("white"), Value("#8b0000")});
+  EXPECT_EQ(*v.find("category_colors")->find("home"), pair);
+  EXPECT_EQ(v.find("more")->as_sequence().size(), 3u);
+  EXPECT_EQ(v.find("more")->as_sequence()[2].as_sequence()[1], pair);
+}
+
 class SettingsFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -206,6 +297,34 @@ TEST_F(SettingsFolder, MissingUnreadableAndDirectoryAreErrors) {
       EXPECT_EQ(e.kind(), "OSError");
     }
   }
+}
+
+// Only a plain file is read: a FIFO once blocked start-up in open(), and a
+// device such as /dev/zero never ends.
+TEST_F(SettingsFolder, FifoAndDeviceAreRefusedAtOnce) {
+  const fs::path file = dir_ / "mobrin_configs.yaml";
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  try {
+    mobrin::load_settings(dir_);
+    FAIL() << "FIFO loaded";
+  } catch (const SettingsError& e) {
+    EXPECT_EQ(e.kind(), "OSError");
+    EXPECT_EQ(e.message(), "not a plain file but a FIFO");
+    EXPECT_EQ(e.file(), file.string());
+  }
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  try {
+    mobrin::load_settings(dir_);
+    FAIL() << "/dev/zero loaded";
+  } catch (const SettingsError& e) {
+    EXPECT_EQ(e.message(), "not a plain file but a character device");
+  }
+  // A link to a plain file is followed as before.
+  fs::remove(file);
+  std::ofstream(dir_ / "real.yaml") << "maxbackups: 3\n";
+  fs::create_symlink(dir_ / "real.yaml", file);
+  EXPECT_EQ(*mobrin::load_settings(dir_).find("maxbackups"), Value(3));
 }
 
 // The shipped settings file loads and sets every setting the program reads.

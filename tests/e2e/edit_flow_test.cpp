@@ -1,8 +1,8 @@
-// Create, Cut and Paste in the real program, installed into a temporary
-// folder and driven as a person would with the mouse and keyboard under the
-// test X server; then the close of the main window saves, and the calendar
-// file on disk holds the moved event on its new day, with a backup of the
-// file as it was.
+// Create, Cut and Paste in the real program, installed by scripts/install
+// into a temporary folder and driven as a person would with the mouse and
+// keyboard under the test X server; then the close of the main window
+// saves, and the calendar file on disk holds the moved event on its new
+// day, with a backup of the file as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/install_script.h"
 #include "support/program_run.h"
 #include "support/x11_client.h"
 
@@ -120,7 +121,7 @@ class EditFlow : public ::testing::Test {
 TEST_F(EditFlow, CreateCutPasteAndSaveMoveTheEventOnDisk) {
   TempDir tmp;
   const fs::path install = tmp.path() / "install";
-  testsupport::make_install_folder(install, MOBRIN_BINARY_PATH, fs::path(MOBRIN_SOURCE_DIR) / "data");
+  testsupport::install_test_build(install);
   const std::string calendar =
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//E2E//EN\r\n"
       "BEGIN:VEVENT\r\nUID:keep-1\r\nDTSTAMP:20240101T090000\r\n"

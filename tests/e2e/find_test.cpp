@@ -1,7 +1,8 @@
-// Find in the real program, installed into a temporary folder and driven as
-// a person would under the test X server: open Find from the main window
-// with the keyboard, type a text, press Return, double-click the match, and
-// see the window go to the match's date in the trace; then quit.
+// Find in the real program, installed by scripts/install into a temporary
+// folder and driven as a person would under the test X server: open Find
+// from the main window with the keyboard, type a text, press Return,
+// double-click the match, and see the window go to the match's date in the
+// trace; then quit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/install_script.h"
 #include "support/program_run.h"
 #include "support/x11_client.h"
 
@@ -29,7 +31,7 @@ using testsupport::xdotool;
 TEST(FindEndToEnd, TypedSearchAndAPickMoveTheMainWindow) {
   TempDir tmp;
   const fs::path install = tmp.path() / "install";
-  testsupport::make_install_folder(install, MOBRIN_BINARY_PATH, fs::path(MOBRIN_SOURCE_DIR) / "data");
+  testsupport::install_test_build(install);
   std::ofstream(install / "Calendars" / "e2e.ics", std::ios::binary)
       << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//E2E//EN\r\n"
          "BEGIN:VEVENT\r\nUID:e2e-1\r\nDTSTAMP:20240101T090000\r\n"

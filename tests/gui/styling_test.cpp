@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +269,21 @@ TEST_F(InFolder, WindowIconIsLoadedOnceAndShared) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(our_images(*in_), std::vector<std::string>{"mobrin_icon_mobrin"});
   EXPECT_EQ(in_->call({"image", "width", "mobrin_icon_mobrin"}), "32");
+}
+
+TEST_F(InFolder, LargeWindowIconJoinsTheSmallOneWhereItExists) {
+  mobrin::set_platform_flags();
+  fs::create_directory("icons");
+  for (const char* name : {"mobrin.gif", "mobrin-256.png"})
+    fs::copy_file(fs::path(MOBRIN_SOURCE_DIR) / "data/icons" / name, fs::path("icons") / name);
+  const std::string top = make("toplevel");
+  mobrin::try_set_window_icon(".");
+  mobrin::try_set_window_icon(top);
+  auto images = our_images(*in_);
+  std::sort(images.begin(), images.end());
+  EXPECT_EQ(images, (std::vector<std::string>{"mobrin_icon_mobrin", "mobrin_icon_mobrin_large"}));
+  EXPECT_EQ(in_->call({"image", "width", "mobrin_icon_mobrin_large"}), "256");
+  EXPECT_EQ(in_->call({"image", "height", "mobrin_icon_mobrin_large"}), "256");
 }
 
 TEST_F(InFolder, MissingOrBrokenIconIsSilent) {

@@ -17,6 +17,7 @@
 #include "store/edit.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
+#include "store/leftovers.h"
 #include "store/load.h"
 #include "store/save.h"
 #include "store/tables.h"
@@ -165,6 +166,15 @@ class CrashSaveTest : public ::testing::Test {
       EXPECT_TRUE(copy == old) << what << ": backup " << entry << " is not whole (" << copy.size() << " of "
                                << old.size() << " bytes)";
     }
+    // The next start removes the killed save's temporary files (its pid is
+    // gone): no hidden file is left in either folder.
+    {
+      QuietStdout quiet;
+      remove_leftover_temp_files();
+    }
+    for (const fs::path& folder : {calendars(), calendars() / "Backups"})
+      for (const std::string& entry : names_in(folder))
+        EXPECT_NE(entry[0], '.') << what << ": leftover " << (folder / entry);
     // The next start loads every calendar. The changed tables are put back
     // afterwards for the next run's child.
     const auto calendars_table = CalendarsTable;

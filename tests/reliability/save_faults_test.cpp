@@ -202,6 +202,37 @@ TEST_F(SaveFaultTest, ReadOnlyBackupsFolderCancelsTheSaveBeforeAnyWrite) {
   });
 }
 
+// A read-only calendar in a writable folder was replaced by the rename of
+// the new file. Writing into it fails, so its save fails with the write
+// failure popup and the file stays as it was; the other calendar is saved.
+TEST_F(SaveFaultTest, ReadOnlyCalendarIsNotReplaced) {
+  in_child([&] {
+    start_child(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(::chmod((calendars() / "a.ics").c_str(), 0444), 0);
+    EXPECT_TRUE(save());
+    ASSERT_EQ(popups_.popups.size(), 1u);
+    expect_failure_popup(popups_.popups[0], "Mobrin: Generate Error", generate_failure("a.ics"),
+                         "PermissionError", "Calendars/a.ics");
+    EXPECT_TRUE(dirty("a.ics"));
+    EXPECT_FALSE(dirty("b.ics"));
+    EXPECT_EQ(slurp(calendars() / "a.ics"), originals_[0]);
+    struct stat st;
+    ASSERT_EQ(::stat((calendars() / "a.ics").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(slurp(calendars() / "b.ics"), ical::serialize(*CalendarsTable.at("b.ics")));
+    for (const auto& name : names_in(calendars()))
+      EXPECT_TRUE(name == "a.ics" || name == "b.ics" || name == "Backups") << "left behind: " << name;
+
+    // Made writable again, the next save writes it.
+    ASSERT_EQ(::chmod((calendars() / "a.ics").c_str(), 0644), 0);
+    EXPECT_TRUE(save());
+    EXPECT_TRUE(popups_.popups.empty());
+    EXPECT_FALSE(dirty("a.ics"));
+    EXPECT_EQ(slurp(calendars() / "a.ics"), ical::serialize(*CalendarsTable.at("a.ics")));
+  });
+}
+
 TEST_F(SaveFaultTest, BackupThatMayNotBeRemovedWarnsAndTheSaveGoesOn) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user owns";
   // A shared folder with the sticky bit: nobody may add files but not

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 
 #include "store/file_io.h"
 #include "store/store_error.h"
@@ -30,6 +31,30 @@ TEST_F(FileIoTest, ReplaceFileKeepsModeAndLeavesNoTemporaryFile) {
   replace_file((calendars / "b.ics").string(), "");
   EXPECT_TRUE(fs::exists(calendars / "b.ics"));
   EXPECT_EQ(slurp(calendars / "b.ics"), "");
+}
+
+// A calendar kept as a link into another folder (a synced one, say) once
+// became a plain file on save while the target kept the old content.
+TEST_F(FileIoTest, ReplaceFileWritesThroughSymbolicLinks) {
+  const fs::path sync = root / "sync";
+  fs::create_directories(sync / "deeper");
+  spit(sync / "deeper" / "real.ics", "old");
+  ::chmod((sync / "deeper" / "real.ics").c_str(), 0640);
+  // A relative link to a second link, which names the file absolutely.
+  fs::create_symlink(sync / "deeper" / "real.ics", sync / "hop.ics");
+  fs::create_symlink("../sync/hop.ics", calendars / "a.ics");
+
+  replace_file((calendars / "a.ics").string(), "new");
+  EXPECT_EQ(fs::read_symlink(calendars / "a.ics"), "../sync/hop.ics");
+  EXPECT_EQ(fs::read_symlink(sync / "hop.ics"), sync / "deeper" / "real.ics");
+  EXPECT_EQ(slurp(sync / "deeper" / "real.ics"), "new");
+  struct stat st;
+  ASSERT_EQ(::stat((sync / "deeper" / "real.ics").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // The temporary file went beside the target and nothing is left over.
+  std::set<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(root)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"Calendars", "a.ics", "sync", "deeper", "real.ics", "hop.ics"}));
 }
 
 TEST_F(FileIoTest, HookSeesTheStepsOfARewriteInOrder) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <set>
 
 #include "base/platform.h"
+#include "store/file_io.h"
 #include "store/load.h"
 #include "store/store_error.h"
 #include "store/tables.h"
@@ -282,6 +286,56 @@ TEST_F(LoadTest, CalendarsFolderThatIsMissingAFileOrUnreadable) {
   EXPECT_EQ(unreadable.kind(), "PermissionError");
   EXPECT_NE(std::string(unreadable.what()).find("Calendars/basic.ics"), std::string::npos);
   testing::internal::GetCapturedStdout();
+}
+
+// A calendar must be a plain file of at most 1 GB, with a name that is text.
+// A FIFO named x.ics once hung start-up in open(), a link to /dev/zero was
+// read until memory ran out, and a name that is not UTF-8 was listed in the
+// forms but could not be chosen. Each now fails like a calendar that does
+// not parse: a StoreError naming the file, in plain words.
+TEST_F(LoadTest, FilesThatCannotBeACalendarFailNamingTheFile) {
+  const std::string good = slurp(fixture_path("basic.ics"));
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    const char* kind;
+    std::string words;
+  } cases[] = {
+      {"x.ics", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "OSError",
+       "Not a plain file but a FIFO: Calendars/x.ics"},
+      {"zero.ics", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "OSError",
+       "Not a plain file but a character device: Calendars/zero.ics"},
+      {"huge.ics",
+       [](const fs::path& p) {
+         spit(p, "");
+         fs::resize_file(p, MAX_FILE_BYTES + 1);  // sparse: nothing is written
+       },
+       "OSError", "File too large: over the 1 GB a calendar may hold: Calendars/huge.ics"},
+      {"caf\xe9.ics", [&](const fs::path& p) { spit(p, good); }, "UnicodeDecodeError",
+       "The file name is not valid UTF-8 text; rename the file to use it as a calendar: "
+       "Calendars/caf\\xe9.ics"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    fs::remove_all(calendars);
+    fs::create_directory(calendars);
+    c.make(calendars / c.name);
+    settings({});
+    testing::internal::CaptureStdout();
+    StoreError e = load_failure();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e.kind(), c.kind) << e.what();
+    EXPECT_EQ(std::string(e.what()), c.words);
+    EXPECT_EQ(CalendarsTable.size(), 0u);
+  }
+  // A link to a plain calendar elsewhere loads as that calendar.
+  fs::remove_all(calendars);
+  fs::create_directories(root / "sync");
+  spit(root / "sync" / "real.ics", good);
+  fs::create_directory(calendars);
+  fs::create_symlink("../sync/real.ics", calendars / "linked.ics");
+  traced([] { parse_ics_files(); });
+  EXPECT_EQ(calendar_names(), std::vector<std::string>{"linked.ics"});
 }
 
 TEST_F(LoadTest, HugeSummaryAndNulBytesLoadIntact) {

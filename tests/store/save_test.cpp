@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <set>
 
 #include "ical/write.h"
@@ -112,6 +113,27 @@ TEST_F(SaveTest, BackupIsAFaithfulCopyWithModeAndTimes) {
   // The rewritten calendar keeps its permission bits.
   ASSERT_EQ(::stat(src.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The backup holds the link target's old content, the new content goes to
+// the target, and the calendar stays a link.
+TEST_F(SaveTest, LinkedCalendarIsBackedUpAndWrittenThroughItsLink) {
+  fs::create_directories(root / "sync");
+  spit(root / "sync" / "good.ics", slurp(fixture_path("basic.ics")));
+  fs::create_symlink("../sync/good.ics", calendars / "good.ics");
+  load();
+  CalendarsTable.at("good.ics")->add_child(
+      new_vevent("added-uid", "Added", std::nullopt, "", ""));
+  mark("good.ics");
+  ASSERT_TRUE(save());
+  EXPECT_TRUE(reporter.popups.empty());
+  EXPECT_TRUE(fs::is_symlink(calendars / "good.ics"));
+  EXPECT_EQ(slurp(root / "sync" / "good.ics"), ical::serialize(*CalendarsTable.at("good.ics")));
+  EXPECT_NE(slurp(root / "sync" / "good.ics").find("UID:added-uid"), std::string::npos);
+  const fs::path backup = backups() / "date240305-time140709--good.ics";
+  EXPECT_FALSE(fs::is_symlink(backup));
+  EXPECT_EQ(slurp(backup), slurp(fixture_path("basic.ics")));
+  EXPECT_EQ(backups_in(root / "sync"), std::set<std::string>{"good.ics"});
 }
 
 TEST_F(SaveTest, OnlyThisCalendarsBackupsArePruned) {
@@ -390,6 +412,11 @@ TEST(PruneRule, PositionsFromMaxbackupsMinusOneWithNegativeStartsFromTheEnd) {
   } cases[] = {
       {7, 5, {4, 5, 6}}, {2, 5, {}},     {3, 1, {0, 1, 2}}, {3, 0, {2}},   {0, 0, {}},
       {4, -1, {2, 3}},   {2, -5, {0, 1}}, {1, 0, {0}},      {5, 6, {}},    {5, 5, {4}},
+      // The ends of the whole numbers: maxbackups - 1 or 1 - maxbackups would overflow.
+      {3, std::numeric_limits<long long>::min(), {0, 1, 2}},
+      {3, std::numeric_limits<long long>::min() + 1, {0, 1, 2}},
+      {3, std::numeric_limits<long long>::max(), {}},
+      {4, -2, {1, 2, 3}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(backups_to_prune(c.count, c.maxbackups), c.removed) << c.count << " backups, maxbackups " << c.maxbackups;

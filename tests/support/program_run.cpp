@@ -26,11 +26,16 @@ std::string read_all(const fs::path& p) {
 }  // namespace
 
 ProgramRun::ProgramRun(const std::string& program, const fs::path& workdir,
-                       const fs::path& output_dir, const std::vector<std::string>& unset_env)
+                       const fs::path& output_dir, const std::vector<std::string>& unset_env,
+                       const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& set_env)
     : out_path_(output_dir / "stdout.txt"), err_path_(output_dir / "stderr.txt") {
   const std::string out = out_path_.string(), err = err_path_.string(), dir = workdir.string();
-  std::string arg0 = program;
-  char* const argv[] = {arg0.data(), nullptr};
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -38,7 +43,8 @@ ProgramRun::ProgramRun(const std::string& program, const fs::path& workdir,
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
     for (const auto& name : unset_env) unsetenv(name.c_str());
-    execv(program.c_str(), argv);
+    for (const auto& [name, value] : set_env) setenv(name.c_str(), value.c_str(), 1);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -14,11 +15,14 @@ namespace testsupport {
 class ProgramRun {
  public:
   // Starts `program` (argv[0] exactly as given, so a relative path stays
-  // relative) in `workdir`. Output goes to files in `output_dir`. The
-  // environment variables named in `unset_env` are removed for the child.
+  // relative) in `workdir`, with `args` after it. Output goes to files in
+  // `output_dir`. The environment variables named in `unset_env` are removed
+  // for the child and those in `set_env` set.
   ProgramRun(const std::string& program, const std::filesystem::path& workdir,
              const std::filesystem::path& output_dir,
-             const std::vector<std::string>& unset_env = {});
+             const std::vector<std::string>& unset_env = {},
+             const std::vector<std::string>& args = {},
+             const std::vector<std::pair<std::string, std::string>>& set_env = {});
   // Kills the child when it is still running.
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;

@@ -31,8 +31,8 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-X11Client::X11Client() {
-  display_ = XOpenDisplay(nullptr);
+X11Client::X11Client(const char* display_name) {
+  display_ = XOpenDisplay(display_name);
   if (!display_) throw std::runtime_error("cannot open the X display");
   XSetErrorHandler(ignore_errors);
 }
@@ -68,6 +68,79 @@ bool X11Client::has_property(unsigned long window, const std::string& name) {
   if (props) XFree(props);
   return found;
 }
+
+std::pair<std::string, std::string> X11Client::wm_class(unsigned long window) {
+  XClassHint hint{};
+  if (!XGetClassHint(display_, window, &hint)) return {};
+  std::pair<std::string, std::string> out{hint.res_name ? hint.res_name : "",
+                                          hint.res_class ? hint.res_class : ""};
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return out;
+}
+
+std::vector<long> X11Client::icon_sizes(unsigned long window) {
+  std::vector<long> sizes;
+  const Atom atom = XInternAtom(display_, "_NET_WM_ICON", True);
+  if (atom == None) return sizes;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, atom, 0, 1 << 24, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) != Success || !data)
+    return sizes;
+  // Format-32 data comes as longs: width, height, then width * height pixels.
+  const long* v = reinterpret_cast<const long*>(data);
+  for (unsigned long at = 0; at + 2 <= count;) {
+    const unsigned long w = static_cast<unsigned long>(v[at]), h = static_cast<unsigned long>(v[at + 1]);
+    sizes.push_back(v[at]);
+    at += 2 + w * h;
+  }
+  XFree(data);
+  return sizes;
+}
+
+std::vector<unsigned long> X11Client::children(unsigned long window) {
+  Window root = 0, parent = 0;
+  Window* list = nullptr;
+  unsigned int count = 0;
+  std::vector<unsigned long> out;
+  if (!XQueryTree(display_, window, &root, &parent, &list, &count)) return out;
+  out.assign(list, list + count);
+  if (list) XFree(list);
+  return out;
+}
+
+std::pair<int, int> X11Client::size(unsigned long window) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(display_, window, &a)) return {0, 0};
+  return {a.width, a.height};
+}
+
+void X11Client::set_resources(const std::string& text) {
+  XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+  XSync(display_, False);
+}
+
+int X11Client::mapped_height(unsigned long window, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    XWindowAttributes a{};
+    XSync(display_, False);
+    if (XGetWindowAttributes(display_, window, &a) && a.map_state == IsViewable) {
+      // Let the window settle on its requested size.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (XGetWindowAttributes(display_, window, &a)) return a.height;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return 0;
+}
+
+int X11Client::screen_height() { return DisplayHeight(display_, DefaultScreen(display_)); }
 
 void X11Client::send_delete_window(unsigned long window) {
   XEvent ev{};

@@ -53,6 +53,10 @@ Interp::Interp(const char* argv0) {
     found = true;
   }
   interp_ = Tcl_CreateInterp();
+  // Tk takes the main window's name and class from `argv`: the class names
+  // the program to the window manager (WM_CLASS), so desktops group and
+  // label its windows and match them to the menu entry.
+  Tcl_SetVar2(interp_, "argv", nullptr, "-name mobrin -class Mobrin", TCL_GLOBAL_ONLY);
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
     std::string msg = Tcl_GetStringResult(interp_);
     Tcl_DeleteInterp(interp_);

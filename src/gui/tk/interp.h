@@ -59,8 +59,9 @@ using Words = std::vector<Word>;
 
 class Interp {
  public:
-  // Creates the interpreter with Tk loaded and its main window ".". Tk's
-  // `send` is removed at once so no other X client can run Tcl here.
+  // Creates the interpreter with Tk loaded and its main window ".", named
+  // "mobrin" of class "Mobrin". Tk's `send` is removed at once so no other
+  // X client can run Tcl here.
   // Throws TclError when Tk cannot start (no display).
   explicit Interp(const char* argv0 = nullptr);
   ~Interp();

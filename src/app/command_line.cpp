@@ -1,0 +1,100 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <span>
+
+#include "base/names.h"
+#include "base/value.h"
+#include "gui/web_browser.h"
+
+namespace mobrin {
+
+namespace {
+
+struct Invocation {
+  std::span<const std::string> values;  // the option's own arguments
+  const ProgramFacts& facts;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// One option: its name, the names of its arguments (as --help shows them),
+// how many it takes, one line for --help, and the work it does.
+struct Option {
+  const char* name;
+  const char* value_names;
+  std::size_t value_count;
+  const char* summary;
+  int (*run)(const Invocation&);
+};
+
+int show_help(const Invocation& call) {
+  call.out << usage_text(call.facts);
+  return 0;
+}
+
+int show_version(const Invocation& call) {
+  call.out << PROGRAM << ' ' << version_text() << "\nbuild " << call.facts.build << '\n';
+  return 0;
+}
+
+const Option OPTIONS[] = {
+    {"--help", "", 0, "show this text and exit", show_help},
+    {"--version", "", 0, "show the version and the build, and exit", show_version},
+};
+
+const Option* find_option(const std::string& name) {
+  for (const Option& o : OPTIONS)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+int usage_error(std::ostream& err, const std::string& what) {
+  err << "mobrin: " << what << "\nTry 'mobrin --help' for more information.\n";
+  return 2;
+}
+
+}  // namespace
+
+std::string usage_text(const ProgramFacts& facts) {
+  const std::string& install_dir = facts.install_dir;
+  std::string text = std::string("Usage: mobrin [OPTION]\n") + PROGRAM +
+                     " is a personal desktop calendar over iCalendar (.ics) files. Without an\n"
+                     "option it opens the calendar window.\n\n"
+                     "It uses the folder it is installed in:\n  " +
+                     install_dir +
+                     "\nwhich holds mobrin_configs.yaml (the settings) and Calendars/ (the\n"
+                     "calendars, with their backups in Calendars/Backups/).\n\nOptions:\n";
+  for (const Option& o : OPTIONS) {
+    std::string left = std::string("  ") + o.name;
+    if (*o.value_names) left += std::string(" ") + o.value_names;
+    left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+    text += left + o.summary + "\n";
+  }
+  text += "\nUser guide: " + (std::filesystem::path(install_dir) / "doc" / "USER_GUIDE.md").string() +
+          "\n  (Help in the window opens " + HELPFILE() + ")\n";
+  return text;
+}
+
+std::optional<int> run_command_line(const std::vector<std::string>& args, const ProgramFacts& facts,
+                                    std::ostream& out, std::ostream& err) {
+  if (args.empty()) return std::nullopt;
+  const Option* option = find_option(args[0]);
+  if (!option) {
+    const bool looks_like_option = args[0].size() > 1 && args[0][0] == '-';
+    return usage_error(err, std::string(looks_like_option ? "unknown option " : "unexpected argument ") +
+                                repr_text(args[0]));
+  }
+  const std::size_t given = args.size() - 1;
+  if (given < option->value_count)
+    return usage_error(err, std::string(option->name) + " needs " + option->value_names);
+  if (given > option->value_count)
+    return usage_error(err, "unexpected argument " + repr_text(args[1 + option->value_count]) +
+                                " after " + option->name);
+  const Invocation call{std::span<const std::string>(args).subspan(1), facts, out, err};
+  return option->run(call);
+}
+
+}  // namespace mobrin
