@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 
+#include "app/agenda.h"
 #include "base/names.h"
 #include "base/value.h"
 #include "gui/web_browser.h"
@@ -40,8 +41,14 @@ int show_version(const Invocation& call) {
   return 0;
 }
 
+int show_agenda(const Invocation& call) {
+  return run_agenda(call.facts.install_dir, std::vector<std::string>(call.values.begin(), call.values.end()));
+}
+
 const Option OPTIONS[] = {
     {"--help", "", 0, "show this text and exit", show_help},
+    {"--agenda", "FROM TO", 2, "print each day's events, FROM to TO (YYYY-MM-DD), and exit",
+     show_agenda},
     {"--version", "", 0, "show the version and the build, and exit", show_version},
 };
 

@@ -1,10 +1,17 @@
 #pragma once
 // The program's start-up and shutdown order, from the welcome line to the
 // exit status. Start-up failures end in the start-up error popup (exit 1).
+#include <string>
+
+#include "base/trace.h"
+
 namespace mobrin {
 
 // The marker file that exists in the install folder while the program runs.
 inline constexpr const char* MARKER_FILE = ".mobrin-is-active";
+
+// The start-up error's text for calendars that failed to load.
+std::string calendar_load_failure_text(const ErrorDetails& details);
 
 // Makes a failure inside Tcl that it cannot go on from (memory run out,
 // say) write its reason to the error stream and end the process with exit

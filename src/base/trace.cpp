@@ -16,11 +16,18 @@ void trace_line(const std::vector<TraceArg>& args) {
   console_out(line);
 }
 
+namespace {
+bool out_to_stderr = false;
+}  // namespace
+
+void console_out_to_stderr(bool on) { out_to_stderr = on; }
+
 // Without a console the writes fail; that is ignored on purpose.
 void console_out(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::FILE* f = out_to_stderr ? stderr : stdout;
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fputc('\n', f);
+  std::fflush(f);
 }
 
 void console_err(std::string_view line) {

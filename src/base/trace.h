@@ -45,5 +45,8 @@ void trace(const Args&... args) {
 // Writes a line to standard output / the error stream; never fails.
 void console_out(std::string_view line);
 void console_err(std::string_view line);
+// While on, console_out writes to the error stream, so that a command whose
+// standard output is its result keeps it clean of trace and warnings.
+void console_out_to_stderr(bool on);
 
 }  // namespace mobrin

@@ -25,12 +25,6 @@ const Value* Value::find(std::string_view key) const {
   return nullptr;
 }
 
-bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c > 127) return false;
-  return true;
-}
-
 std::string repr_text(std::string_view utf8) {
   const bool has_single = utf8.find('\'') != std::string_view::npos;
   const bool has_double = utf8.find('"') != std::string_view::npos;

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace mobrin {
 
 class Value {
@@ -66,6 +68,5 @@ std::string plain_decimal(double d);
 // A failure's kind and message, e.g. ValueError('no such date').
 std::string repr_error(std::string_view kind, std::string_view message);
 
-bool is_ascii(std::string_view s);
 
 }  // namespace mobrin

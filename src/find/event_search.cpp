@@ -83,7 +83,7 @@ bool EventSearcher::record_matches(const EventDataPtr& record, int first, int la
       other[index] = !ascii && may_lower_to_ascii(field);
     } else {
       // Pure ASCII text lowers to pure ASCII and cannot hold the needle.
-      other[index] = !ascii_only(field);
+      other[index] = !is_ascii(field);
     }
     any_other = any_other || other[index];
   }
@@ -104,7 +104,7 @@ bool EventSearcher::all_joined_matches(const EventDataPtr& record, std::string_v
   for (int index = SUMMARY; index <= CALENDAR; ++index) {
     const std::string& field = field_text(*record, index);
     if (index != SUMMARY) joined += '\n';
-    if (ascii_only(field))
+    if (is_ascii(field))
       joined += unicode_lower(field);
     else
       joined += lowered_field(entry_for(record), index, field);
@@ -115,7 +115,7 @@ bool EventSearcher::all_joined_matches(const EventDataPtr& record, std::string_v
 std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::string_view text,
                                              FindMode mode) {
   const std::string needle = unicode_lower(text);
-  const bool needle_ascii = ascii_only(needle);
+  const bool needle_ascii = is_ascii(needle);
   // Without a newline in the needle a hit in the joined subject lies inside
   // one field, so the fields can be searched one by one without joining.
   const bool join = mode == FindMode::All && needle.find('\n') != std::string::npos;

@@ -34,8 +34,6 @@ struct FindMatch {
   auto operator<=>(const FindMatch&) const = default;
 };
 
-using EventsTableMap = std::unordered_map<Edate, DayEvents, EdateHash>;
-
 // Runs searches over a table. It keeps the lower-cased text of fields that
 // are not pure ASCII between searches; a kept text is used only while the
 // record's field still reads the same, so in-place edits are seen.

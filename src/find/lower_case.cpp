@@ -66,26 +66,8 @@ UCaseMap* root_case_map() {
 
 }  // namespace
 
-bool ascii_only(std::string_view text) {
-  const char* p = text.data();
-  std::size_t n = text.size();
-  std::uint64_t acc = 0;
-  while (n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    acc |= w;
-    p += 8;
-    n -= 8;
-  }
-  while (n > 0) {
-    acc |= static_cast<unsigned char>(*p++);
-    --n;
-  }
-  return (acc & 0x8080808080808080ULL) == 0;
-}
-
 std::string unicode_lower(std::string_view utf8) {
-  if (ascii_only(utf8)) {
+  if (is_ascii(utf8)) {
     std::string out(utf8);
     for (char& c : out) c = static_cast<char>(lower_byte(c));
     return out;
@@ -212,7 +194,7 @@ std::size_t find_ascii_nocase(std::string_view hay, std::string_view needle, boo
     if (found != std::string_view::npos) return found;
   }
   // Not found: the blocks scanned covered bytes [0, i); the rest is checked here.
-  if (hay_ascii) *hay_ascii = seen_high == 0 && ascii_only(hay.substr(i));
+  if (hay_ascii) *hay_ascii = seen_high == 0 && is_ascii(hay.substr(i));
   return std::string_view::npos;
 }
 

@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace mobrin {
+#include "base/ascii.h"
 
-// True when every byte is below 0x80 (eight bytes at a time).
-bool ascii_only(std::string_view text);
+namespace mobrin {
 
 // The full Unicode lower-case form of UTF-8 text. Ill-formed bytes are kept
 // as they are. Throws std::runtime_error only when the case mapper fails.

@@ -5,18 +5,6 @@
 #include "gui/tk/interp.h"
 
 namespace mobrin {
-namespace {
-
-// A Tcl list of widget words, for -command and -scrollcommand options.
-tk::Obj script_of(std::initializer_list<const char*> words, const std::string& path) {
-  tk::Obj list(Tcl_NewListObj(0, nullptr));
-  Tcl_ListObjAppendElement(nullptr, list.get(), tk::new_string_obj(path));
-  for (const char* w : words) Tcl_ListObjAppendElement(nullptr, list.get(), tk::new_string_obj(w));
-  return list;
-}
-
-}  // namespace
-
 ScrolledMatchesList::ScrolledMatchesList() : commands_(std::make_unique<tk::CommandScope>()) {}
 
 ScrolledMatchesList::~ScrolledMatchesList() {
@@ -52,11 +40,11 @@ void ScrolledMatchesList::build(const std::string& parent,
   if (!listfont.is_unset()) tryfontconfig(listbox, listfont);
   if (horizscroll) in.call({"scrollbar", hbar, "-orient", "horizontal"});
 
-  in.call({vbar, "configure", "-command", tk::Word(script_of({"yview"}, listbox))});
-  in.call({listbox, "configure", "-yscrollcommand", tk::Word(script_of({"set"}, vbar))});
+  in.call({vbar, "configure", "-command", tk::list_obj({listbox, "yview"})});
+  in.call({listbox, "configure", "-yscrollcommand", tk::list_obj({vbar, "set"})});
   if (horizscroll) {
-    in.call({hbar, "configure", "-command", tk::Word(script_of({"xview"}, listbox))});
-    in.call({listbox, "configure", "-xscrollcommand", tk::Word(script_of({"set"}, hbar))});
+    in.call({hbar, "configure", "-command", tk::list_obj({listbox, "xview"})});
+    in.call({listbox, "configure", "-xscrollcommand", tk::list_obj({hbar, "set"})});
   }
   // The vertical bar runs the frame's full height, the horizontal one only
   // under the listbox.

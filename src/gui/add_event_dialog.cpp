@@ -4,12 +4,12 @@
 
 #include "base/names.h"
 #include "base/trace.h"
-#include "gui/month_window.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
+#include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/identifiers.h"
-#include "store/tables.h"
+#include "store/queries.h"
 
 namespace mobrin {
 namespace {
@@ -36,8 +36,7 @@ AddEventDialog::AddEventDialog(std::string root, Edate edate, std::string titlet
 
 void AddEventDialog::make_calendar_field(const std::string& formframe) {
   tk::Interp& in = tk::Interp::current();
-  std::vector<std::string> names;
-  for (const auto& item : CalendarsTable) names.push_back(item.first);
+  std::vector<std::string> names = calendar_names();
   std::sort(names.begin(), names.end());  // by code point: upper case first
   icsfilesfixmap.clear();
   std::vector<std::string> labels;
@@ -92,8 +91,7 @@ void AddEventDialog::onAddEvent() {
 }
 
 void AddEventDialog::add_event_gui(const Edate& edate, const EventDataPtr& widgetdata) {
-  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
-  for (const auto& window : windows) window->show_new_event(edate, widgetdata);
+  notify_windows(StoreChange::added(edate, widgetdata));
 }
 
 }  // namespace mobrin

@@ -15,8 +15,9 @@
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
+#include "gui/window_updates.h"
 #include "store/edit.h"
-#include "store/tables.h"
+#include "store/queries.h"
 
 namespace mobrin {
 namespace {
@@ -63,7 +64,7 @@ void MonthWindow::onLeftClick_DayNum__Select(int reldaynum) {
   if (!ViewDateManager::trueday_is_in_month(day)) return;
   const Edate date(viewdate.month(), day, viewdate.year());
   set_and_shade_day(day);
-  if (EventsTable.find(date) == EventsTable.end()) {
+  if (!has_events_on(date)) {
     AddEventDialog dialog(root, date);
   } else {
     SelectListDialog dialog(shared_from_this(), date);
@@ -143,11 +144,7 @@ void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata
   if (text == fixTkBMP(icsdata->summary)) text = icsdata->summary;
   icsdata->summary = text;
   update_event_summary(icsdata, text);
-  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
-  for (const auto& window : windows) {
-    const std::string other = window->entry_for(*icsdata);
-    if (!other.empty() && other != entry) replace_entry_text(other, text);
-  }
+  notify_windows(StoreChange::summary_typed(icsdata, entry));
 }
 
 }  // namespace mobrin

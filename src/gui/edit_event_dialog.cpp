@@ -1,21 +1,12 @@
 #include "gui/edit_event_dialog.h"
 
 #include "gui/click_state.h"
-#include "gui/month_window.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
+#include "gui/window_updates.h"
 #include "store/edit.h"
 
 namespace mobrin {
-
-void replace_entry_text(const std::string& entry, const std::string& text) {
-  tk::Interp& in = tk::Interp::current();
-  const std::string state = in.call({entry, "cget", "-state"});
-  if (state != "normal") in.call({entry, "configure", "-state", "normal"});
-  in.call({entry, "delete", 0, "end"});
-  in.call({entry, "insert", 0, fixTkBMP(text)});
-  if (state != "normal") in.call({entry, "configure", "-state", state});
-}
 
 EditEventDialog::EditEventDialog(std::string root, Edate edate, std::string icsfilename_,
                                  EventDataPtr icsdata)
@@ -67,18 +58,11 @@ void EditEventDialog::onDeleteEvent() {
 }
 
 void EditEventDialog::update_event_gui(const EventDataPtr& icsdata, const EventData& widgetdata) {
-  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
-  for (const auto& window : windows) {
-    const std::string entry = window->entry_for(*icsdata);
-    if (entry.empty()) continue;
-    replace_entry_text(entry, widgetdata.summary);
-    window->recolor_entry(entry, widgetdata.category, icsdata->calendar);
-  }
+  notify_windows(StoreChange::updated(icsdata, widgetdata.summary, widgetdata.category));
 }
 
 void EditEventDialog::delete_event_gui(const EventDataPtr& icsdata) {
-  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
-  for (const auto& window : windows) window->remove_entry(*icsdata);
+  notify_windows(StoreChange::removed(icsdata));
 }
 
 }  // namespace mobrin

@@ -28,7 +28,5 @@ class EditEventDialog : public EventDialog {
   void make_calendar_field(const std::string& formframe) override;
 };
 
-// Replaces the whole text of an event entry, also of one made read-only.
-void replace_entry_text(const std::string& entry, const std::string& text);
 
 }  // namespace mobrin

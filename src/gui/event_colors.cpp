@@ -2,6 +2,7 @@
 
 #include <tcl.h>
 
+#include "base/ascii.h"
 #include "base/trace.h"
 #include "base/value.h"
 #include "gui/styling.h"
@@ -39,15 +40,7 @@ SplitColor split_event_color(const Value& color) {
 }
 
 std::string lower_text(std::string_view utf8) {
-  bool ascii = true;
-  for (char c : utf8)
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-  if (ascii) {
-    std::string out(utf8);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
+  if (is_ascii(utf8)) return to_lower_ascii(utf8);
   // Tcl's own Unicode case mapping, on its internal form of the text.
   tk::Obj obj(tk::new_string_obj(utf8));
   int len = 0;

@@ -13,14 +13,6 @@
 namespace mobrin {
 namespace {
 
-// A Tcl list of our own widget paths and words, for -command and
-// -yscrollcommand values.
-tk::Obj list_obj(std::initializer_list<std::string> words) {
-  std::vector<Tcl_Obj*> objs;
-  for (const auto& w : words) objs.push_back(tk::new_string_obj(w));
-  return tk::Obj(Tcl_NewListObj(static_cast<int>(objs.size()), objs.data()));
-}
-
 // The names of the category_colors setting, sorted by their lower-cased
 // form; names equal when lower-cased keep the setting's order.
 std::vector<std::string> sorted_category_names() {
@@ -97,7 +89,7 @@ std::string EventDialog::make_option_menu(const std::string& path, const tk::Var
       [on_pick = std::move(on_pick)](tk::Call& c) { on_pick(static_cast<std::size_t>(c.arg_int(0))); }));
   for (std::size_t i = 0; i < labels.size(); ++i)
     in.call({menu, "add", "radiobutton", "-label", labels[i], "-variable", var.name(), "-value",
-             labels[i], "-command", list_obj({pick, std::to_string(i)})});
+             labels[i], "-command", tk::list_obj({pick, std::to_string(i)})});
   return path;
 }
 
@@ -163,9 +155,9 @@ void EventDialog::make_description_row(const std::string& form) {
   in.call({"frame", frame});
   in.call({"grid", frame, "-row", 3, "-column", 1, "-sticky", "nsew"});
   in.call({"text", descriptionfld, "-wrap", "word", "-height", 5, "-yscrollcommand",
-           list_obj({scroll, "set"})});
+           tk::list_obj({scroll, "set"})});
   in.call({"scrollbar", scroll, "-orient", "vertical", "-command",
-           list_obj({descriptionfld, "yview"})});
+           tk::list_obj({descriptionfld, "yview"})});
   in.call({"pack", scroll, "-side", "right", "-fill", "y"});
   in.call({"pack", descriptionfld, "-side", "left", "-expand", "yes", "-fill", "both"});
   // A stored lone newline is an empty description.

@@ -2,9 +2,8 @@
 // additions, colours and the entries' click and key bindings.
 //
 // A page turn fills the cells again with entries that already stand there
-// wherever it can: Tk makes an X input context for every new entry, which
-// made a fresh set of entries cost three times what refilling them costs.
-// A kept entry gets one configure, one delete and one insert; a new one one
+// wherever it can, because Tk makes an X input context for every new entry
+// (figures in docs/PERFORMANCE.md). A kept entry gets one configure, one delete and one insert; a new one one
 // `entry` call with all options, one insert and one bindtags (the bindings
 // live once on a per-window tag); a fill packs its new entries with one
 // call and destroys those left over with one call. Settings are read once
@@ -18,11 +17,10 @@
 #include "base/platform.h"
 #include "config/attribute_proxy.h"
 #include "gui/event_colors.h"
-#include "gui/month_window.h"
+#include "gui/event_entries.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
-#include "store/tables.h"
 
 namespace mobrin {
 namespace {
@@ -37,8 +35,6 @@ unsigned number_of(const std::string& path) {
 std::string colors_key(const SplitColor& colors) {
   return repr(colors.bg) + '\x1f' + repr(colors.fg);
 }
-
-enum EntryAction { EDIT = 0, RETURN_KEY = 1, CUTCOPY = 2 };
 
 // A setting read once for a whole fill.
 class FillSetting {
@@ -74,9 +70,21 @@ void make_readonly_for_touch(const std::string& entry, const Value& bg) {
   in.try_call({entry, "configure", "-state", "readonly"});
 }
 
+// Destroys entries with one call.
+void destroy_entries(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  tk::Words words{"destroy"};
+  words.reserve(paths.size() + 1);
+  for (const auto& path : paths) words.emplace_back(path);
+  tk::Interp::current().call(words);
+}
+
+const char* const ENTRY_SEQUENCES[] = {"<Double-1>",         "<Return>",  "<Button-1>",
+                                       "<Button-3>", "<Control-Button-1>", "<Button-2>"};
+
 }  // namespace
 
-struct MonthWindow::EntryStyle {
+struct EventEntries::Style {
   FillSetting daysfont{"daysfont"};
   FillSetting category_colors{"category_colors"};
   FillSetting category_ignorecase{"category_ignorecase"};
@@ -98,45 +106,51 @@ struct MonthWindow::EntryStyle {
   }
 };
 
-void MonthWindow::fill_events() {
-  EntryStyle style;
-  bind_entry_tag(text_of(style.clickmode.cached()));
+EventEntries::EventEntries(std::string root, std::weak_ptr<const void> guard,
+                           ActionHandler on_action)
+    : root_(std::move(root)),
+      guard_(std::move(guard)),
+      on_action_(std::move(on_action)),
+      commands_(std::make_unique<tk::CommandScope>()) {
+  static unsigned long serial = 0;
+  tag_ = "MobrinEvents" + std::to_string(++serial);
+}
+
+EventEntries::~EventEntries() {
+  if (!tk::Interp::exists()) {
+    // Tcl is already gone (end of the process): nothing of ours is left in it.
+    (void)commands_.release();
+    return;
+  }
+  for (const char* seq : ENTRY_SEQUENCES) tk::Interp::current().try_call({"bind", tag_, seq, ""});
+}
+
+void EventEntries::fill(const std::vector<Day>& days) {
+  Style style;
+  bind_tag(text_of(style.clickmode.cached()));
   // Read-only touch entries would refuse the new text: those are made anew.
   const bool keep_entries = !(RunningOnAndroid && text_of(style.clickmode.cached()) == "touch");
-  std::unordered_map<std::string, CellEntries> former = std::move(cells_);
-  std::unordered_map<std::string, EntryInfo> former_entries = std::move(entries_);
+  std::unordered_map<std::string, Cell> former = std::move(cells_);
+  std::unordered_map<std::string, Shown> former_entries = std::move(entries_);
   cells_.clear();
   entries_.clear();
-  eventwidgets_.clear();
+  by_record_.clear();
   std::vector<std::string> kept;  // entries filled again, to check the focus
-  std::vector<EventDataPtr> records;
-  for (int i = 0; i < GRID_CELLS && i < static_cast<int>(daywidgets.size()); ++i) {
-    const int day = viewdate.index_to_day(i);
-    if (day == 0) continue;
-    const Edate edate(viewdate.month(), day, viewdate.year());
-    const auto found = EventsTable.find(edate);
-    if (found == EventsTable.end()) continue;
-    records.clear();
-    for (const auto& item : found->second) records.push_back(item.second);
-    std::stable_sort(records.begin(), records.end(),
-                     [](const EventDataPtr& a, const EventDataPtr& b) {
-                       if (a->calendar != b->calendar) return a->calendar < b->calendar;
-                       return a->orderby < b->orderby;
-                     });
-    const std::string& frame = daywidgets[i].frame;
+  for (const Day& day : days) {
+    if (day.records.empty()) continue;
     std::vector<std::string> pool;
-    if (auto was = former.find(frame); was != former.end()) {
+    if (auto was = former.find(day.frame); was != former.end()) {
       if (keep_entries) pool = std::move(was->second.paths);
       else style.to_destroy.insert(style.to_destroy.end(), was->second.paths.begin(), was->second.paths.end());
       former.erase(was);
     }
-    CellEntries& cell = cells_[frame];
+    Cell& cell = cells_[day.frame];
     std::size_t used = 0;
-    for (const auto& record : records) {
+    for (const auto& record : day.records) {
       if (used < pool.size()) {
         const auto was = former_entries.find(pool[used]);
         const std::string& colors = was == former_entries.end() ? std::string() : was->second.colors;
-        if (refill_entry(pool[used], colors, edate, record, style)) {
+        if (refill(pool[used], colors, day.edate, record, style)) {
           kept.push_back(pool[used]);
           cell.paths.push_back(pool[used]);
           cell.last_number = number_of(pool[used++]);
@@ -147,7 +161,7 @@ void MonthWindow::fill_events() {
         destroy_entries({pool.begin() + static_cast<std::ptrdiff_t>(used), pool.end()});
         pool.resize(used);
       }
-      make_entry(frame, edate, record, style);
+      make(day.frame, day.edate, record, style);
     }
     style.to_destroy.insert(style.to_destroy.end(), pool.begin() + static_cast<std::ptrdiff_t>(used),
                             pool.end());
@@ -167,15 +181,15 @@ void MonthWindow::fill_events() {
   if (!kept.empty()) {
     const std::string focus = tk::Interp::current().call({"focus"});
     if (std::find(kept.begin(), kept.end(), focus) != kept.end())
-      tk::Interp::current().try_call({"focus", root});
+      tk::Interp::current().try_call({"focus", root_});
   }
 }
 
-bool MonthWindow::refill_entry(const std::string& path, const std::string& former_colors,
-                               const Edate& edate, const EventDataPtr& icsdata, EntryStyle& style) {
+bool EventEntries::refill(const std::string& path, const std::string& former_colors,
+                          const Edate& edate, const EventDataPtr& record, Style& style) {
   tk::Interp& in = tk::Interp::current();
   const Value& font = style.daysfont.read();
-  const SplitColor colors = split_event_color(style.pick(*icsdata));
+  const SplitColor colors = split_event_color(style.pick(*record));
   // Only what the one-call creation would set in full is set again here;
   // anything else is left to a fresh entry and its option-by-option path.
   const std::string combo = colors_key(colors);
@@ -193,47 +207,32 @@ bool MonthWindow::refill_entry(const std::string& path, const std::string& forme
   // Deleting all the text also clears the selection and scrolls back to the
   // start; the insert then leaves the cursor at the end, as in a new entry.
   in.call({path, "delete", 0, "end"});
-  in.call({path, "insert", 0, fixTkBMP(icsdata->summary)});
-  eventwidgets_[icsdata.get()] = path;
-  entries_[path] = EntryInfo{edate, icsdata, combo};
+  in.call({path, "insert", 0, fixTkBMP(record->summary)});
+  by_record_[record.get()] = path;
+  entries_[path] = Shown{edate, record, combo};
   return true;
 }
 
-void MonthWindow::destroy_entries(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
-  tk::Words words{"destroy"};
-  words.reserve(paths.size() + 1);
-  for (const auto& path : paths) words.emplace_back(path);
-  tk::Interp::current().call(words);
-}
-
-std::string MonthWindow::add_event_entry(const std::string& dayframe, const Edate& edate,
-                                         const EventDataPtr& icsdata) {
-  EntryStyle style;
-  bind_entry_tag(text_of(style.clickmode.cached()));
-  const std::string path = make_entry(dayframe, edate, icsdata, style);
+std::string EventEntries::add(const std::string& dayframe, const Edate& edate,
+                              const EventDataPtr& record) {
+  Style style;
+  bind_tag(text_of(style.clickmode.cached()));
+  const std::string path = make(dayframe, edate, record, style);
   tk::Interp::current().call({"pack", path, "-side", "top", "-fill", "x"});
   return path;
 }
 
-std::string MonthWindow::show_new_event(const Edate& edate, const EventDataPtr& icsdata) {
-  if (!shows_month_of(edate)) return "";
-  const int index = viewdate.day_to_index(edate.day);
-  if (index < 0 || index >= static_cast<int>(daywidgets.size())) return "";
-  return add_event_entry(daywidgets[index].frame, edate, icsdata);
-}
-
-std::string MonthWindow::make_entry(const std::string& dayframe, const Edate& edate,
-                                    const EventDataPtr& icsdata, EntryStyle& style) {
+std::string EventEntries::make(const std::string& dayframe, const Edate& edate,
+                               const EventDataPtr& record, Style& style) {
   tk::Interp& in = tk::Interp::current();
   // Named by its place in the cell, not by a count over the whole run: Tk
   // keeps every window name it has seen for good, so names that never repeat
   // would grow memory with every page turn.
-  CellEntries& cell = cells_[dayframe];
+  Cell& cell = cells_[dayframe];
   const std::string path = dayframe + ".e" + std::to_string(++cell.last_number);
   cell.paths.push_back(path);
   const Value& font = style.daysfont.read();
-  const SplitColor colors = split_event_color(style.pick(*icsdata));
+  const SplitColor colors = split_event_color(style.pick(*record));
   const std::string clickmode = text_of(style.clickmode.read());
 
   const std::string combo = colors_key(colors);
@@ -273,114 +272,92 @@ std::string MonthWindow::make_entry(const std::string& dayframe, const Edate& ed
     tryfgconfig(path, colors.fg);
     set_insertbackground(path, colors.fg);
   }
-  in.call({path, "insert", 0, fixTkBMP(icsdata->summary)});
+  in.call({path, "insert", 0, fixTkBMP(record->summary)});
   if (RunningOnAndroid && clickmode == "touch") make_readonly_for_touch(path, colors.bg);
-  register_event_actions(path, edate, icsdata);
+  register_event_actions(path, edate, record);
   if (made) entries_[path].colors = combo;
   style.to_pack.push_back(path);
   return path;
 }
 
-void MonthWindow::register_event_actions(const std::string& efld, const Edate& edate,
-                                         const EventDataPtr& icsdata) {
-  // The entry's own tag first, then this window's event tag, then Tk's
+void EventEntries::register_event_actions(const std::string& efld, const Edate& edate,
+                                    const EventDataPtr& record) {
+  // The entry's own tag first, then the window's event tag, then Tk's
   // entry behaviour and the toplevel (whose keys must work in an entry).
-  Tcl_Obj* words[] = {tk::new_string_obj(efld), tk::new_string_obj(entry_tag_),
-                      Tcl_NewStringObj("Entry", -1), tk::new_string_obj(root),
-                      Tcl_NewStringObj("all", -1)};
-  const tk::Obj tags(Tcl_NewListObj(5, words));
-  tk::Interp::current().call({"bindtags", efld, tags});
-  eventwidgets_[icsdata.get()] = efld;
-  entries_[efld] = EntryInfo{edate, icsdata, {}};
+  tk::Interp::current().call({"bindtags", efld, tk::list_obj({efld, tag_, "Entry", root_, "all"})});
+  by_record_[record.get()] = efld;
+  entries_[efld] = Shown{edate, record, {}};
 }
 
-void MonthWindow::bind_entry_tag(const std::string& clickmode) {
-  if (entry_tag_bound_ && clickmode == entry_tag_mode_) return;
+void EventEntries::bind_tag(const std::string& clickmode) {
+  if (tag_bound_ && clickmode == tag_mode_) return;
   tk::Interp& in = tk::Interp::current();
-  if (entry_commands_.empty()) {
+  if (tag_commands_.empty()) {
     // A dialog opened by the action may destroy the entry (Delete, Cut): Tk
     // must then not go on to the Entry class bindings of a dead widget.
     auto stop_if_gone = [](tk::Call& c) { c.stop = !tk::Interp::current().exists(c.arg(0)); };
-    entry_commands_.push_back(commands_->add_binding(
+    tag_commands_.push_back(commands_->add_binding(
         [this, stop_if_gone](tk::Call& c) {
-          on_entry_event(c.arg(0), EDIT, 0, 0);
+          on_event(c.arg(0), EDIT, 0, 0);
           stop_if_gone(c);
         },
-        {"%W"}, guard()));
-    entry_commands_.push_back(commands_->add_binding(
-        [this](tk::Call& c) { on_entry_event(c.arg(0), RETURN_KEY, 0, 0); }, {"%W"}, guard()));
-    entry_commands_.push_back(commands_->add_binding(
+        {"%W"}, guard_));
+    tag_commands_.push_back(commands_->add_binding(
+        [this](tk::Call& c) { on_event(c.arg(0), RETURN_KEY, 0, 0); }, {"%W"}, guard_));
+    tag_commands_.push_back(commands_->add_binding(
         [this, stop_if_gone](tk::Call& c) {
-          on_entry_event(c.arg(0), CUTCOPY, c.arg_int(1), c.arg_int(2));
+          on_event(c.arg(0), CUTCOPY, c.arg_int(1), c.arg_int(2));
           stop_if_gone(c);
         },
-        {"%W", "%X", "%Y"}, guard()));
+        {"%W", "%X", "%Y"}, guard_));
   }
-  for (const char* seq : {"<Double-1>", "<Return>", "<Button-1>", "<Button-3>",
-                          "<Control-Button-1>", "<Button-2>"})
-    in.call({"bind", entry_tag_, seq, ""});
+  for (const char* seq : ENTRY_SEQUENCES) in.call({"bind", tag_, seq, ""});
   if (clickmode == "mouse") {
-    in.call({"bind", entry_tag_, "<Double-1>", entry_commands_[EDIT]});
-    in.call({"bind", entry_tag_, "<Return>", entry_commands_[RETURN_KEY]});
+    in.call({"bind", tag_, "<Double-1>", tag_commands_[EDIT]});
+    in.call({"bind", tag_, "<Return>", tag_commands_[RETURN_KEY]});
   } else if (clickmode == "touch") {
-    in.call({"bind", entry_tag_, "<Button-1>", entry_commands_[EDIT]});
+    in.call({"bind", tag_, "<Button-1>", tag_commands_[EDIT]});
   }
-  in.call({"bind", entry_tag_, "<Button-3>", entry_commands_[CUTCOPY]});
+  in.call({"bind", tag_, "<Button-3>", tag_commands_[CUTCOPY]});
   if (RunningOnMacOS || RunningOnAndroid) {
-    in.call({"bind", entry_tag_, "<Control-Button-1>", entry_commands_[CUTCOPY]});
-    in.call({"bind", entry_tag_, "<Button-2>", entry_commands_[CUTCOPY]});
+    in.call({"bind", tag_, "<Control-Button-1>", tag_commands_[CUTCOPY]});
+    in.call({"bind", tag_, "<Button-2>", tag_commands_[CUTCOPY]});
   }
-  entry_tag_mode_ = clickmode;
-  entry_tag_bound_ = true;
+  tag_mode_ = clickmode;
+  tag_bound_ = true;
 }
 
-void MonthWindow::on_entry_event(const std::string& path, int action, int rootx, int rooty) {
+void EventEntries::on_event(const std::string& path, Action action, int rootx, int rooty) {
   const auto found = entries_.find(path);
   if (found == entries_.end()) return;
   // A copy: the handler's dialog may destroy the entry and erase it here.
-  const EntryInfo info = found->second;
-  switch (action) {
-    case EDIT: onLeftClick_Event__Edit(info.edate, info.record, path); break;
-    case RETURN_KEY: onReturn_Event__Update(path, info.record); break;
-    case CUTCOPY:
-      onRightClick_Event__CutCopy(rootx, rooty, info.edate, info.record, path);
-      break;
-  }
+  const Shown shown = found->second;
+  on_action_(action, path, shown.edate, shown.record, rootx, rooty);
 }
 
-void MonthWindow::destroy_all_entries() {
-  std::vector<std::string> paths;
-  paths.reserve(entries_.size());
-  for (const auto& [frame, cell] : cells_) paths.insert(paths.end(), cell.paths.begin(), cell.paths.end());
-  destroy_entries(paths);
-  entries_.clear();
-  eventwidgets_.clear();
-  cells_.clear();
+std::string EventEntries::entry_for(const EventData& record) const {
+  const auto found = by_record_.find(&record);
+  return found == by_record_.end() ? std::string() : found->second;
 }
 
-std::string MonthWindow::entry_for(const EventData& record) const {
-  const auto found = eventwidgets_.find(&record);
-  return found == eventwidgets_.end() ? std::string() : found->second;
-}
-
-void MonthWindow::remove_entry(const EventData& record) {
-  const auto found = eventwidgets_.find(&record);
-  if (found == eventwidgets_.end()) return;
+void EventEntries::remove(const EventData& record) {
+  const auto found = by_record_.find(&record);
+  if (found == by_record_.end()) return;
   const std::string path = found->second;
-  eventwidgets_.erase(found);
+  by_record_.erase(found);
   entries_.erase(path);
   forget_in_cell(path);
   tk::Interp::current().try_call({"destroy", path});
 }
 
-void MonthWindow::recolor_entry(const std::string& entry, const std::string& category,
-                                const std::string& calendar) {
+void EventEntries::recolor(const std::string& entry, const std::string& category,
+                           const std::string& calendar) {
   colorize_event(entry, category, calendar);
   // The next fill cannot trust the colours it gave, and gives them again.
   if (const auto found = entries_.find(entry); found != entries_.end()) found->second.colors.clear();
 }
 
-void MonthWindow::forget_in_cell(const std::string& path) {
+void EventEntries::forget_in_cell(const std::string& path) {
   const auto cell = cells_.find(path.substr(0, path.rfind('.')));
   if (cell == cells_.end()) return;
   std::erase(cell->second.paths, path);
@@ -389,14 +366,14 @@ void MonthWindow::forget_in_cell(const std::string& path) {
   cell->second.last_number = cell->second.paths.empty() ? 0 : number_of(cell->second.paths.back());
 }
 
-const EventDataPtr* MonthWindow::record_for_entry(const std::string& path, Edate* edate) const {
+const EventDataPtr* EventEntries::record_for(const std::string& path, Edate* edate) const {
   const auto found = entries_.find(path);
   if (found == entries_.end()) return nullptr;
   if (edate) *edate = found->second.edate;
   return &found->second.record;
 }
 
-Value MonthWindow::pick_event_color(const std::string& category, const std::string& calendar) {
+Value EventEntries::pick_event_color(const std::string& category, const std::string& calendar) {
   const Value& category_colors = Configs.get("category_colors");
   const bool ignorecase = Configs.get("category_ignorecase").truthy();
   const EventColorChooser chooser(category_colors, ignorecase);
@@ -404,8 +381,8 @@ Value MonthWindow::pick_event_color(const std::string& category, const std::stri
                       []() -> const Value& { return Configs.get("calendar_colors"); });
 }
 
-void MonthWindow::colorize_event(const std::string& entry, const std::string& category,
-                                 const std::string& calendar) {
+void EventEntries::colorize_event(const std::string& entry, const std::string& category,
+                                  const std::string& calendar) {
   const SplitColor colors = split_event_color(pick_event_color(category, calendar));
   trybgconfig(entry, colors.bg);
   tryfgconfig(entry, colors.fg);
@@ -414,8 +391,8 @@ void MonthWindow::colorize_event(const std::string& entry, const std::string& ca
     make_readonly_for_touch(entry, colors.bg);
 }
 
-void MonthWindow::colorize_listitem(const std::string& listbox, int index,
-                                    const std::string& category, const std::string& calendar) {
+void EventEntries::colorize_listitem(const std::string& listbox, int index,
+                                     const std::string& category, const std::string& calendar) {
   const SplitColor colors = split_event_color(pick_event_color(category, calendar));
   trybgitemconfig(listbox, index, colors.bg);
   tryfgitemconfig(listbox, index, colors.fg);

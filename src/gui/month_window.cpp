@@ -1,5 +1,6 @@
 // Construction of a month window: its widget tree, window geometry, the day
-// cells and the month display with the current-day shading.
+// cells, the month display with the current-day shading, and what its event
+// entries show.
 #include "gui/month_window.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
 #include "gui/web_browser.h"
+#include "store/queries.h"
 
 namespace mobrin {
 
@@ -73,10 +75,7 @@ const Value& current_day_color() {
 }
 
 MonthWindow::MonthWindow(std::string root_path)
-    : root(std::move(root_path)), commands_(std::make_unique<tk::CommandScope>()) {
-  static unsigned long serial = 0;
-  entry_tag_ = "MobrinEvents" + std::to_string(++serial);
-}
+    : root(std::move(root_path)), commands_(std::make_unique<tk::CommandScope>()) {}
 
 MonthWindow::~MonthWindow() {
   if (!tk::Interp::exists()) {
@@ -86,9 +85,6 @@ MonthWindow::~MonthWindow() {
     return;
   }
   tk::Interp& in = tk::Interp::current();
-  for (const char* seq : {"<Double-1>", "<Return>", "<Button-1>", "<Button-3>",
-                          "<Control-Button-1>", "<Button-2>"})
-    in.try_call({"bind", entry_tag_, seq, ""});
   // A toplevel that outlives us (the main window's ".") keeps no widget and
   // no binding that would name a command of ours.
   if (in.exists(root)) {
@@ -140,6 +136,12 @@ void close_all_month_windows() {
 }
 
 void MonthWindow::build(const ViewDateManager* startdate, const std::string& role) {
+  entries_ = std::make_unique<EventEntries>(
+      root, guard(),
+      [this](EventEntries::Action action, const std::string& entry, const Edate& edate,
+             const EventDataPtr& icsdata, int rootx, int rooty) {
+        on_entry_action(action, entry, edate, icsdata, rootx, rooty);
+      });
   viewdate.settoday();
   if (startdate) {
     char text[64];
@@ -538,6 +540,37 @@ void MonthWindow::set_and_shade_rel_day(int reldaynum) {
 
 bool MonthWindow::shows_month_of(const Edate& date) const {
   return date.month == viewdate.month() && date.year == viewdate.year();
+}
+
+void MonthWindow::fill_events() {
+  std::vector<EventEntries::Day> days;
+  for (int i = 0; i < GRID_CELLS && i < static_cast<int>(daywidgets.size()); ++i) {
+    const int day = viewdate.index_to_day(i);
+    if (day == 0) continue;
+    const Edate edate(viewdate.month(), day, viewdate.year());
+    std::vector<EventDataPtr> records = events_on_day(edate);
+    if (!records.empty()) days.push_back({daywidgets[i].frame, edate, std::move(records)});
+  }
+  entries_->fill(days);
+}
+
+std::string MonthWindow::show_new_event(const Edate& edate, const EventDataPtr& icsdata) {
+  if (!shows_month_of(edate)) return "";
+  const int index = viewdate.day_to_index(edate.day);
+  if (index < 0 || index >= static_cast<int>(daywidgets.size())) return "";
+  return add_event_entry(daywidgets[index].frame, edate, icsdata);
+}
+
+void MonthWindow::on_entry_action(EventEntries::Action action, const std::string& entry,
+                                  const Edate& edate, const EventDataPtr& icsdata, int rootx,
+                                  int rooty) {
+  switch (action) {
+    case EventEntries::EDIT: onLeftClick_Event__Edit(edate, icsdata, entry); break;
+    case EventEntries::RETURN_KEY: onReturn_Event__Update(entry, icsdata); break;
+    case EventEntries::CUTCOPY:
+      onRightClick_Event__CutCopy(rootx, rooty, edate, icsdata, entry);
+      break;
+  }
 }
 
 }  // namespace mobrin

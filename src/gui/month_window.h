@@ -7,11 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/value.h"
 #include "gui/day_cell_looks.h"
+#include "gui/event_entries.h"
 #include "gui/tk/command.h"
 #include "gui/tk/variable.h"
 #include "gui/view_date_manager.h"
@@ -85,32 +85,43 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void fill_events();
   // Adds one entry at the bottom of `dayframe`; returns its path.
   std::string add_event_entry(const std::string& dayframe, const Edate& edate,
-                              const EventDataPtr& icsdata);
+                              const EventDataPtr& icsdata) {
+    return entries_->add(dayframe, edate, icsdata);
+  }
   // Adds an entry for a new event when this window shows its month (what the
   // Create and Paste dialogs call for every open window). Returns the path or "".
   std::string show_new_event(const Edate& edate, const EventDataPtr& icsdata);
   // The entry showing `record` in this window, or "" when none.
-  std::string entry_for(const EventData& record) const;
+  std::string entry_for(const EventData& record) const { return entries_->entry_for(record); }
   // Colours one of this window's entries anew (colorize_event) outside a
   // fill, for an edit that changed its category.
   void recolor_entry(const std::string& entry, const std::string& category,
-                     const std::string& calendar);
+                     const std::string& calendar) {
+    entries_->recolor(entry, category, calendar);
+  }
   // Destroys the entry showing `record` (if any) and forgets it.
-  void remove_entry(const EventData& record);
+  void remove_entry(const EventData& record) { entries_->remove(record); }
   // The record and date shown by entry `path`, or null when it is not ours.
-  const EventDataPtr* record_for_entry(const std::string& path, Edate* edate = nullptr) const;
+  const EventDataPtr* record_for_entry(const std::string& path, Edate* edate = nullptr) const {
+    return entries_->record_for(path, edate);
+  }
   // Number of event entries currently shown.
-  std::size_t entry_count() const { return entries_.size(); }
+  std::size_t entry_count() const { return entries_->count(); }
 
   // The colour value for an event: category over calendar, else BG_DEFAULT.
-  // Reads the colour settings at each call.
-  static Value pick_event_color(const std::string& category, const std::string& calendar);
+  static Value pick_event_color(const std::string& category, const std::string& calendar) {
+    return EventEntries::pick_event_color(category, calendar);
+  }
   // Colours one event entry (class-level; needs no window).
   static void colorize_event(const std::string& entry, const std::string& category,
-                             const std::string& calendar);
+                             const std::string& calendar) {
+    EventEntries::colorize_event(entry, category, calendar);
+  }
   // Colours one list box item the same way.
   static void colorize_listitem(const std::string& listbox, int index,
-                                const std::string& category, const std::string& calendar);
+                                const std::string& category, const std::string& calendar) {
+    EventEntries::colorize_listitem(listbox, index, category, calendar);
+  }
 
   // ---- navigation (buttons, keys, checkbutton) ----
   void refill_display();  // fill_days, fill_events, update idletasks
@@ -151,13 +162,6 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
                                       const ViewDateManager* startdate, const std::string& role);
 
  private:
-  struct EntryInfo {
-    Edate edate;
-    EventDataPtr record;
-    std::string colors;  // the colours a fill gave it, to skip giving them again
-  };
-  struct EntryStyle;  // settings read once per fill
-
   std::string child(const std::string& name) const;
   void bind_root(const std::string& sequence, const std::string& script);
   std::weak_ptr<const void> guard() const { return weak_from_this(); }
@@ -172,38 +176,17 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   // try-helper; true when Tk took the colour.
   bool set_day_background(const std::string& widget, const Value& color);
   void register_day_actions(const std::string& dayfrm, const std::string& daylab, int reldaynum);
-  void bind_entry_tag(const std::string& clickmode);
-  void register_event_actions(const std::string& efld, const Edate& edate,
-                              const EventDataPtr& icsdata);
-  std::string make_entry(const std::string& dayframe, const Edate& edate,
-                         const EventDataPtr& icsdata, EntryStyle& style);
-  // Puts another event into an entry kept from the former fill; false when
-  // its colours or font need a fresh entry.
-  bool refill_entry(const std::string& path, const std::string& former_colors, const Edate& edate,
-                    const EventDataPtr& icsdata, EntryStyle& style);
-  void destroy_entries(const std::vector<std::string>& paths);
-  void destroy_all_entries();
-  void forget_in_cell(const std::string& path);
   void page_windows(PageStep step, const char* trace_text);
-  void on_entry_event(const std::string& path, int action, int rootx, int rooty);
+  void on_entry_action(EventEntries::Action action, const std::string& entry, const Edate& edate,
+                       const EventDataPtr& icsdata, int rootx, int rooty);
 
   std::unique_ptr<tk::CommandScope> commands_;
   std::map<std::string, std::string> day_commands_;  // action -> command name
   DayCellLooks day_looks_;  // what the day frames and labels show
-  std::string entry_tag_;            // bindtag shared by this window's event entries
-  std::string entry_tag_mode_;       // clickmode the tag is bound for
-  bool entry_tag_bound_ = false;
-  std::vector<std::string> entry_commands_;  // edit, return, cut/copy
   std::vector<std::string> root_bindings_;  // sequences bound on a kept toplevel
-  std::unordered_map<const EventData*, std::string> eventwidgets_;  // record -> entry
-  std::unordered_map<std::string, EntryInfo> entries_;              // entry -> record
-  // The entries standing in a day frame, top to bottom, named e1, e2...
-  // with increasing numbers; a fill keeps them for the next one.
-  struct CellEntries {
-    std::vector<std::string> paths;
-    unsigned last_number = 0;
-  };
-  std::unordered_map<std::string, CellEntries> cells_;  // day frame -> its entries
+  // The event entries of the day cells (made once the window is owned, so
+  // that their actions can hold it alive).
+  std::unique_ptr<EventEntries> entries_;
 };
 
 // A further month window in its own toplevel; closing it only closes it.

@@ -6,16 +6,13 @@
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
 #include "store/save.h"
-#include "store/tables.h"
+#include "store/queries.h"
 
 namespace mobrin {
 
 void MonthWindow::onQuit() {
   tk::Interp& in = tk::Interp::current();
-  bool changed = false;
-  for (const auto& item : CalendarsDirty)
-    if (item.second) changed = true;
-  if (changed) {
+  if (any_calendar_unsaved()) {
     const std::string answer =
         tk::message_box(in, {.type = "yesno",
                              .icon = "question",
@@ -25,7 +22,11 @@ void MonthWindow::onQuit() {
     if (answer == "yes") {
       trace("backup/save");
       // A failed backup has shown why; nothing is written then.
-      if (backup_ics_files()) generate_ics_files();
+      if (backup_ics_files()) {
+        generate_ics_files();
+        // A save may have merged another program's changes into memory.
+        for (const auto& w : OpenMonthWindows) w->refill_display();
+      }
     }
   }
   const std::string answer =

@@ -54,13 +54,8 @@ void ScrolledList::makeWidgets(const std::vector<std::string>& labels, const std
   in.call({"pack", frame, "-side", side, "-expand", "yes", "-fill", "both"});
   scrollbar = frame + ".scroll";
   listbox = frame + ".list";
-  auto list_of = [](std::initializer_list<std::string> words) {
-    std::vector<Tcl_Obj*> objs;
-    for (const auto& w : words) objs.push_back(tk::new_string_obj(w));
-    return tk::Obj(Tcl_NewListObj(static_cast<int>(objs.size()), objs.data()));
-  };
-  in.call({"scrollbar", scrollbar, "-orient", "vertical", "-command", list_of({listbox, "yview"})});
-  in.call({"listbox", listbox, "-relief", "sunken", "-yscrollcommand", list_of({scrollbar, "set"})});
+  in.call({"scrollbar", scrollbar, "-orient", "vertical", "-command", tk::list_obj({listbox, "yview"})});
+  in.call({"listbox", listbox, "-relief", "sunken", "-yscrollcommand", tk::list_obj({scrollbar, "set"})});
   in.call({"pack", scrollbar, "-side", "right", "-fill", "y"});
   in.call({"pack", listbox, "-side", "left", "-expand", "yes", "-fill", "both"});
   for (const auto& label : labels) in.call({listbox, "insert", "end", label});

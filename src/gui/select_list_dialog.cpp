@@ -1,7 +1,5 @@
 #include "gui/select_list_dialog.h"
 
-#include <algorithm>
-
 #include "base/names.h"
 #include "config/attribute_proxy.h"
 #include "gui/add_event_dialog.h"
@@ -9,7 +7,7 @@
 #include "gui/edit_event_dialog.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
-#include "store/tables.h"
+#include "store/queries.h"
 
 namespace mobrin {
 
@@ -22,18 +20,6 @@ SelectListDialog::SelectListDialog(MonthWindowPtr monthwindow, Edate clickdate)
 
 // The list's widgets die with the window; its commands go before it.
 SelectListDialog::~SelectListDialog() { list.reset(); }
-
-std::vector<EventDataPtr> SelectListDialog::day_events(const Edate& date) {
-  std::vector<EventDataPtr> out;
-  const auto found = EventsTable.find(date);
-  if (found == EventsTable.end()) return out;
-  for (const auto& item : found->second) out.push_back(item.second);
-  std::stable_sort(out.begin(), out.end(), [](const EventDataPtr& a, const EventDataPtr& b) {
-    if (a->calendar != b->calendar) return a->calendar < b->calendar;
-    return a->orderby < b->orderby;
-  });
-  return out;
-}
 
 void SelectListDialog::make_widgets() {
   tk::Interp& in = tk::Interp::current();
@@ -65,7 +51,7 @@ void SelectListDialog::make_widgets() {
   button("create", "Create", "left", [this] { onCreate(); });
   button("cancel", "Cancel", "right", [this] { onCancel(); });
 
-  records = day_events(clickdate_);
+  records = events_on_day(clickdate_);
   std::vector<std::string> labels;
   std::vector<ListAction> left, right;
   for (std::size_t i = 0; i < records.size(); ++i) {

@@ -26,10 +26,6 @@ class SelectListDialog : public Dialog {
   std::unique_ptr<ScrolledList> list;
   std::string messagelabel;
 
-  // The day's records sorted as the day cells show them: by calendar file
-  // name (code point order), then orderby; ties keep the table's order.
-  static std::vector<EventDataPtr> day_events(const Edate& date);
-
   void onCreate();
   void onCancel();
   void onOpenItem(std::size_t index);

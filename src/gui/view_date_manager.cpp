@@ -1,12 +1,13 @@
 #include "gui/view_date_manager.h"
 
-#include <ctime>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "base/trace.h"
 #include "base/utf8.h"
 #include "ical/datetime.h"
+#include "store/identifiers.h"
 
 namespace mobrin {
 namespace {
@@ -72,10 +73,10 @@ std::vector<std::string_view> split_slashes(std::string_view s) {
 }  // namespace
 
 int weekday_of(int year, int month, int day) {
-  // Sakamoto's method; valid for every year of the proleptic Gregorian calendar from 1.
-  static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3) year -= 1;
-  return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                            std::chrono::day{static_cast<unsigned>(day)}};
+  return static_cast<int>(std::chrono::weekday{sys_days{date}}.c_encoding());
 }
 
 DayLayout month_layout(int year, int month) {
@@ -96,10 +97,9 @@ void ViewDateManager::set(int year, int month, int day) {
 }
 
 void ViewDateManager::settoday() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  set(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  // The store's clock, which tests and a frozen clock replace.
+  const Edate today = local_today();
+  set(today.year, today.month, today.day);
 }
 
 bool ViewDateManager::setdate(std::string_view datestr) {

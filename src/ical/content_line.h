@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace ical {
 
 struct LineParts {
@@ -45,6 +47,6 @@ bool valid_params(std::string_view params);
 // The value of parameter `pname` in a well-formed list, quotes removed.
 std::optional<std::string> find_param(std::string_view params, std::string_view pname);
 
-std::string to_upper_ascii(std::string_view s);
+using mobrin::to_upper_ascii;
 
 }  // namespace ical

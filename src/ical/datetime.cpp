@@ -1,5 +1,6 @@
 #include "ical/datetime.h"
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -18,8 +19,6 @@ int digits(std::string_view s, std::size_t pos, std::size_t len) {
   return v;
 }
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 bool valid_time(int hour, int minute, int second) {
   return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 60;
 }
@@ -27,10 +26,11 @@ bool valid_time(int hour, int minute, int second) {
 }  // namespace
 
 int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
-  if (month == 2 && is_leap(year)) return 29;
-  return kDays[month - 1];
+  using namespace std::chrono;
+  const year_month_day_last last{std::chrono::year{year},
+                                 month_day_last{std::chrono::month{static_cast<unsigned>(month)}}};
+  return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 bool is_real_date(int year, int month, int day) {

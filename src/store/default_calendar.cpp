@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/names.h"
 #include "base/platform.h"
 #include "base/trace.h"
@@ -90,8 +91,7 @@ std::string fill(const std::vector<std::string>& lines, const Fields& fields) {
 }
 
 std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return to_upper_ascii(s);
 }
 
 // The reference text escaped into one TEXT line and folded, or nothing.
@@ -118,7 +118,7 @@ void init_default_ics_file() {
   trace("Creating new calendar file:", path);
 
   const std::string program = upper(PROGRAM);
-  const std::string now = icalendar_datetime_now();
+  const std::string now = icalendar_utc_datetime_now();
   const std::string uid = icalendar_unique_id();
   note_uid_in_use(uid);
   std::string events = fill(initfile_eventtext, {{"dtstart", icalendar_date_now()},
@@ -130,7 +130,7 @@ void init_default_ics_file() {
                                                  {"program", program},
                                                  {"version", version_text()}});
   if (std::optional<std::string> sheet = unicode_sheet_text()) {
-    const std::string later = icalendar_datetime_now();
+    const std::string later = icalendar_utc_datetime_now();
     const std::string sheet_uid = icalendar_unique_id() + "-unicodefile";
     note_uid_in_use(sheet_uid);
     events += native_line_end();

@@ -2,8 +2,8 @@
 
 namespace mobrin {
 
-OrderedMap<std::string, ical::ComponentPtr> CalendarsTable;
-std::unordered_map<Edate, DayEvents, EdateHash> EventsTable;
-OrderedMap<std::string, bool> CalendarsDirty;
+CalendarsTableMap CalendarsTable;
+EventsTableMap EventsTable;
+CalendarsDirtyMap CalendarsDirty;
 
 }  // namespace mobrin

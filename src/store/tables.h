@@ -70,8 +70,13 @@ const V& OrderedMap<K, V>::at(const K& k) const {
 // uid -> record, in load order then order of addition.
 using DayEvents = OrderedMap<std::string, EventDataPtr>;
 
-extern OrderedMap<std::string, ical::ComponentPtr> CalendarsTable;
-extern std::unordered_map<Edate, DayEvents, EdateHash> EventsTable;
-extern OrderedMap<std::string, bool> CalendarsDirty;
+// The tables' types, named once for every holder of a table or a copy of one.
+using CalendarsTableMap = OrderedMap<std::string, ical::ComponentPtr>;  // file name -> calendar
+using EventsTableMap = std::unordered_map<Edate, DayEvents, EdateHash>;  // start date -> events
+using CalendarsDirtyMap = OrderedMap<std::string, bool>;                // file name -> changed
+
+extern CalendarsTableMap CalendarsTable;
+extern EventsTableMap EventsTable;
+extern CalendarsDirtyMap CalendarsDirty;
 
 }  // namespace mobrin

@@ -13,6 +13,7 @@
 #include "gui/edit_event_dialog.h"
 #include "gui/month_window.h"
 #include "gui/styling.h"
+#include "gui/window_updates.h"
 #include "store/tables.h"
 #include "support/gui_fixture.h"
 
@@ -430,3 +431,32 @@ TEST_F(EventEntriesTest, EntryRecolouredByAnEditGetsItsColoursOnTheNextFill) {
   EXPECT_EQ(entry_text(entry), "november");
   EXPECT_EQ(option(entry, "-background"), "red");
 }
+
+// A change the windows are told only as "everything" (a calendar read again)
+// must leave every open window showing the table as it now stands, each on
+// its own month, with nothing of what went before.
+TEST_F(EventEntriesTest, EverythingChangedRefillsEveryOpenWindow) {
+  auto kept = put_event(Edate(3, 4, 2025), "a.ics", "kept");
+  auto gone = put_event(Edate(3, 4, 2025), "a.ics", "gone");
+  put_event(Edate(4, 9, 2025), "a.ics", "april");
+  auto main = window_on("3/1/2025");
+  auto clone = main->onClone();
+  stdout_lines([&] { clone->onNextMonthButton(); });
+  ASSERT_EQ(texts(main, 4), (std::vector<std::string>{"kept", "gone"}));
+
+  // Changed behind the windows' backs, as a reload does.
+  mobrin::EventsTable.at(Edate(3, 4, 2025)).erase(gone->uid);
+  kept->summary = "kept, renamed";
+  put_event(Edate(3, 4, 2025), "0.ics", "new first");
+  put_event(Edate(4, 30, 2025), "a.ics", "new in april");
+  mobrin::EventsTable.erase(Edate(4, 9, 2025));
+  mobrin::notify_windows(mobrin::StoreChange::everything());
+
+  EXPECT_EQ(texts(main, 4), (std::vector<std::string>{"new first", "kept, renamed"}));
+  EXPECT_EQ(main->entry_for(*gone), "");
+  EXPECT_EQ(texts(clone, 9), std::vector<std::string>{});
+  EXPECT_EQ(texts(clone, 30), std::vector<std::string>{"new in april"});
+  EXPECT_EQ(main->entry_count(), 2u);
+  EXPECT_EQ(clone->entry_count(), 1u);
+}
+

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "ical/datetime.h"
+#include "store/identifiers.h"
 #include "support/gui_fixture.h"
 
 using mobrin::DayLayout;
@@ -183,4 +184,22 @@ TEST(ViewDate, TodayAndDayChanges) {
   m = at("6/20/2025");
   m.nav_restore_day(31);  // June has no 31st: its last day
   EXPECT_EQ(m.day(), 30);
+}
+
+// Today is the store's clock, as for the dates written into new events: a
+// replaced clock moves both.
+TEST(ViewDate, TodayFollowsTheReplaceableClock) {
+  std::tm noon{};
+  noon.tm_year = 1999 - 1900;
+  noon.tm_mon = 11;
+  noon.tm_mday = 31;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const std::time_t fixed = std::mktime(&noon);
+  const auto previous = mobrin::set_clock_source([fixed] { return fixed; });
+  ViewDateManager m;
+  m.setday(1);
+  m.settoday();
+  mobrin::set_clock_source(previous);
+  EXPECT_EQ(mdy(m), "12/31/1999");
 }

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace testsupport {
@@ -98,7 +100,16 @@ void make_install_folder(const fs::path& dir, const fs::path& binary, const fs::
   fs::copy_file(binary, dir / "mobrin");
   fs::copy(data / "icons", dir / "icons", fs::copy_options::recursive);
   fs::copy(data / "docetc", dir / "docetc", fs::copy_options::recursive);
-  if (with_settings) fs::copy_file(data / "mobrin_configs.yaml", dir / "mobrin_configs.yaml");
+  if (!with_settings) return;
+  // The shipped views of real calendars are turned off, so that tests see
+  // every event on its DTSTART date as written unless they turn them on.
+  std::string text = slurp(data / "mobrin_configs.yaml");
+  for (const char* key : {"expandrepeats", "spandays", "localzones", "showtimes"}) {
+    const std::string on = std::string("\n") + key + ": true";
+    const std::size_t at = text.find(on);
+    if (at != std::string::npos) text.replace(at, on.size(), std::string("\n") + key + ": false");
+  }
+  spit(dir / "mobrin_configs.yaml", text);
 }
 
 }  // namespace testsupport

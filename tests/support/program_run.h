@@ -55,7 +55,9 @@ class TempDir {
 
 // Makes an install folder: `binary` copied as "mobrin" plus the shipped data
 // from `data_dir` (settings file unless `with_settings` is false, icons,
-// docetc) and an empty Calendars folder.
+// docetc) and an empty Calendars folder. The copied settings have the four
+// views of real calendars (expandrepeats, spandays, localzones, showtimes)
+// turned off.
 void make_install_folder(const std::filesystem::path& dir, const std::filesystem::path& binary,
                          const std::filesystem::path& data_dir, bool with_settings = true);
 

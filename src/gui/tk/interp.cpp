@@ -33,6 +33,13 @@ Tcl_Obj* new_string_obj(std::string_view utf8) {
   return obj;
 }
 
+Obj list_obj(const Words& words) {
+  std::vector<Tcl_Obj*> objs;
+  objs.reserve(words.size());
+  for (const auto& w : words) objs.push_back(w.get());
+  return Obj(Tcl_NewListObj(static_cast<int>(objs.size()), objs.data()));
+}
+
 std::string to_utf8(Tcl_Obj* obj) {
   int len = 0;
   const char* p = Tcl_GetStringFromObj(obj, &len);

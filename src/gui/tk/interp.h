@@ -57,6 +57,10 @@ class Word {
 
 using Words = std::vector<Word>;
 
+// A Tcl list of separate words, for option values that Tk runs or splits
+// (-command, -yscrollcommand, bindtags): each word stays one element.
+Obj list_obj(const Words& words);
+
 class Interp {
  public:
   // Creates the interpreter with Tk loaded and its main window ".", named

@@ -1,4 +1,4 @@
-#include "app/main_window_hook.h"
+#include "app/main_window.h"
 
 #include "find/find_inputs_dialog.h"
 #include "gui/month_window.h"
@@ -8,7 +8,7 @@ namespace mobrin {
 
 // The main month window takes over Tk's "." and its close button, which runs
 // the quit sequence (save questions, then the exit question).
-void build_main_window(tk::Interp&, tk::CommandScope&) {
+void build_main_window() {
   MonthWindow::find_opener = open_find_dialog;
   MonthWindow::create(".");
 }

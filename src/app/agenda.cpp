@@ -1,0 +1,118 @@
+#include "app/agenda.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "app/install_dir.h"
+#include "app/startup.h"
+#include "base/platform.h"
+#include "base/trace.h"
+#include "config/settings_file.h"
+#include "config/settings_startup.h"
+#include "ical/datetime.h"
+#include "store/load.h"
+#include "store/store_error.h"
+#include "store/store_startup.h"
+#include "store/view_settings.h"
+
+namespace mobrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// YYYY-MM-DD of a real day; nullopt otherwise.
+std::optional<Edate> parse_day(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8}, sizes[3] = {4, 2, 2};
+  for (int i = 0; i < 3; ++i)
+    for (std::size_t k = starts[i]; k < starts[i] + sizes[i]; ++k) {
+      if (text[k] < '0' || text[k] > '9') return std::nullopt;
+      parts[i] = parts[i] * 10 + (text[k] - '0');
+    }
+  if (!ical::is_real_date(parts[0], parts[1], parts[2])) return std::nullopt;
+  return Edate(parts[1], parts[2], parts[0]);
+}
+
+int bad_arguments(const std::string& why) {
+  console_err("mobrin: " + why + "; usage: mobrin --agenda FROM TO (dates as YYYY-MM-DD)");
+  return 2;
+}
+
+}  // namespace
+
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_run = false;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    if (blank && in_run) continue;
+    out += blank ? ' ' : c;
+    in_run = blank;
+  }
+  return out;
+}
+
+std::string agenda_line(const Edate& day, const Occurrence& o) {
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.year % 10000, day.month % 100, day.day % 100);
+  std::string line = date;
+  line += '\t';
+  line += shows_start_time(o) ? start_time_text(o) : "all-day";
+  line += '\t';
+  line += o.record->calendar;
+  line += '\t';
+  line += one_line(o.record->summary);
+  line += '\n';
+  return line;
+}
+
+int run_agenda(const std::string& install_folder, const std::vector<std::string>& args) {
+  if (args.size() != 2) return bad_arguments("--agenda needs two dates");
+  const std::optional<Edate> from = parse_day(args[0]), to = parse_day(args[1]);
+  if (!from) return bad_arguments("not a date: " + args[0]);
+  if (!to) return bad_arguments("not a date: " + args[1]);
+  if (*to < *from) return bad_arguments("the range ends before it starts");
+
+  // Standard output carries the agenda only: trace and warnings go to the
+  // error stream.
+  console_out_to_stderr(true);
+  set_platform_flags();
+  std::error_code ec;
+  const fs::path start_dir = fs::current_path(ec);
+  const fs::path install_dir(install_folder);
+  try {
+    install_settings(load_settings(settings_folder(install_dir, start_dir)));
+  } catch (const SettingsError& e) {
+    console_err(settings_failure_message(e));
+    return 1;
+  } catch (const std::exception& e) {
+    console_err(std::string("Error while loading configs file: ") + e.what());
+    return 1;
+  }
+  store_startup();
+  MYDIR = install_dir.string();
+  fs::current_path(MYDIR, ec);
+  if (ec) {
+    console_err("Cannot change to the install folder " + MYDIR + ":\n" + ec.message());
+    return 1;
+  }
+  try {
+    parse_ics_files();
+  } catch (...) {
+    console_err(calendar_load_failure_text(current_error_details()));
+    return 1;
+  }
+
+  std::string out;
+  for (const DayOccurrences& day : occurrences_in(*from, *to, view_settings()))
+    for (const Occurrence& o : day.occurrences) out += agenda_line(day.date, o);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  return std::ferror(stdout) ? 1 : 0;
+}
+
+}  // namespace mobrin

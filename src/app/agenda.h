@@ -1,0 +1,25 @@
+#pragma once
+// `mobrin --agenda FROM TO`: the occurrences the month window would show on
+// each day of a range, printed one per line, with no window and no display.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/edate.h"
+#include "store/occurrences.h"
+
+namespace mobrin {
+
+// Runs the agenda for the arguments after "--agenda"; returns the exit
+// status: 0 done, 1 the settings or a calendar could not be loaded (the
+// start-up error's text on the error stream), 2 bad arguments (one line).
+// `install_dir` is the absolute install folder.
+int run_agenda(const std::string& install_dir, const std::vector<std::string>& args);
+
+// DATE<TAB>TIME<TAB>CALENDAR<TAB>SUMMARY<LF>, TIME being the local start
+// "HH:MM" on a timed occurrence's first day, else "all-day".
+std::string agenda_line(const Edate& day, const Occurrence& o);
+// Each run of tabs, line breaks and blanks shown as one blank.
+std::string one_line(std::string_view text);
+
+}  // namespace mobrin

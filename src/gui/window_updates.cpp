@@ -1,0 +1,99 @@
+#include "gui/window_updates.h"
+
+#include <utility>
+#include <vector>
+
+#include "gui/month_window.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+
+namespace mobrin {
+
+StoreChange StoreChange::added(const Edate& edate, EventDataPtr record) {
+  StoreChange change;
+  change.kind = Kind::Added;
+  change.edate = edate;
+  change.record = std::move(record);
+  return change;
+}
+
+StoreChange StoreChange::updated(EventDataPtr record) {
+  std::string summary = record->summary;
+  std::string category = record->category;
+  return updated(std::move(record), std::move(summary), std::move(category));
+}
+
+StoreChange StoreChange::updated(EventDataPtr record, std::string summary, std::string category) {
+  StoreChange change;
+  change.kind = Kind::Updated;
+  change.record = std::move(record);
+  change.summary = std::move(summary);
+  change.category = std::move(category);
+  return change;
+}
+
+StoreChange StoreChange::removed(EventDataPtr record) {
+  StoreChange change;
+  change.kind = Kind::Removed;
+  change.record = std::move(record);
+  return change;
+}
+
+StoreChange StoreChange::summary_typed(EventDataPtr record, std::string entry) {
+  StoreChange change;
+  change.kind = Kind::SummaryTyped;
+  change.summary = record->summary;
+  change.record = std::move(record);
+  change.typed_in = std::move(entry);
+  return change;
+}
+
+StoreChange StoreChange::everything() { return StoreChange{}; }
+
+void replace_entry_text(const std::string& entry, const std::string& text) {
+  tk::Interp& in = tk::Interp::current();
+  const std::string state = in.call({entry, "cget", "-state"});
+  if (state != "normal") in.call({entry, "configure", "-state", "normal"});
+  in.call({entry, "delete", 0, "end"});
+  in.call({entry, "insert", 0, fixTkBMP(text)});
+  if (state != "normal") in.call({entry, "configure", "-state", state});
+}
+
+namespace {
+
+void show_change(MonthWindow& window, const StoreChange& change) {
+  using Kind = StoreChange::Kind;
+  switch (change.kind) {
+    case Kind::Added:
+      // Below the cell's other entries; the day's order returns at the next fill.
+      window.show_new_event(change.edate, change.record);
+      return;
+    case Kind::Updated: {
+      const std::string entry = window.entry_for(*change.record);
+      if (entry.empty()) return;
+      replace_entry_text(entry, change.summary);
+      window.recolor_entry(entry, change.category, change.record->calendar);
+      return;
+    }
+    case Kind::Removed:
+      window.remove_entry(*change.record);
+      return;
+    case Kind::SummaryTyped: {
+      const std::string entry = window.entry_for(*change.record);
+      if (!entry.empty() && entry != change.typed_in) replace_entry_text(entry, change.summary);
+      return;
+    }
+    case Kind::Everything:
+      window.fill_events();
+      return;
+  }
+}
+
+}  // namespace
+
+void notify_windows(const StoreChange& change) {
+  const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
+  for (const auto& window : windows) show_change(*window, change);
+}
+
+}  // namespace mobrin

@@ -1,0 +1,71 @@
+#pragma once
+// What occurs on each day: the one answer the month window, the day list,
+// Find's jump and the command-line agenda all ask for. A view computed
+// from the unchanged tables: nothing here edits a record or a calendar.
+//
+// With every view setting off a day lists exactly the records EventsTable
+// files under it, in the month window's order (calendar name, then
+// ordering date, ties in table order). The settings add repeats (RRULE,
+// RDATE, EXDATE, RECURRENCE-ID overrides), days an event spans, the
+// conversion to the local zone, and, with showtimes, an order by time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ical/datetime.h"
+#include "store/edate.h"
+#include "store/event_data.h"
+#include "store/view_settings.h"
+
+namespace mobrin {
+
+struct Occurrence {
+  // The record to open or edit: for a date of a repeating event, its series.
+  EventDataPtr record;
+  // Local start and end (as written when localzones is off); the end is
+  // exclusive, and equals the start for an event without a proper end. A
+  // DATE event has has_time false in both.
+  ical::DateTimeValue start, end;
+  bool first_day = true;   // the listed day is the start's day
+  bool repeating = false;  // one date of a series that repeats
+  // This date's start in the form of the series' DTSTART (its zone's wall
+  // time, same value type): what an EXDATE for it holds.
+  ical::DateTimeValue instance;
+};
+
+struct DayOccurrences {
+  Edate date;
+  std::vector<Occurrence> occurrences;
+};
+
+// The events' times read once from the tables for one choice of settings,
+// and the repeats' dates already stepped through, so that a window keeping
+// one pays for a rule's dates once. It is not updated: make a new one after
+// the store changes.
+class OccurrenceIndex {
+ public:
+  explicit OccurrenceIndex(const ViewSettings& settings);
+  ~OccurrenceIndex();
+  OccurrenceIndex(const OccurrenceIndex&) = delete;
+  OccurrenceIndex& operator=(const OccurrenceIndex&) = delete;
+
+  // One entry per day from `first` to `last`, both included, in date order,
+  // each with its occurrences in display order. Empty when last < first.
+  std::vector<DayOccurrences> days(const Edate& first, const Edate& last) const;
+
+ private:
+  struct Data;
+  ViewSettings settings_;
+  std::unique_ptr<Data> data_;
+};
+
+// The same for one question, without keeping an index.
+std::vector<DayOccurrences> occurrences_in(const Edate& first, const Edate& last,
+                                           const ViewSettings& settings);
+
+// True when a cell shows this occurrence with its time: a timed event on
+// its first day. "HH:MM" of the local start for such a one.
+bool shows_start_time(const Occurrence& o);
+std::string start_time_text(const Occurrence& o);
+
+}  // namespace mobrin

@@ -1,0 +1,159 @@
+#include "store/recurrence.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <string>
+
+#include "store/zones.h"
+
+namespace mobrin {
+
+struct RecurrenceRule::Rule {
+  icalrecurrencetype value;
+};
+
+namespace {
+
+icaltimetype wall_time(CivilSeconds s, bool is_date) {
+  const ical::DateTimeValue v = civil_value(s, !is_date);
+  icaltimetype t = icaltime_null_time();
+  t.year = v.year;
+  t.month = v.month;
+  t.day = v.day;
+  t.hour = v.hour;
+  t.minute = v.minute;
+  t.second = v.second;
+  t.is_date = is_date ? 1 : 0;
+  return t;
+}
+
+CivilSeconds seconds_of(const icaltimetype& t) {
+  ical::DateTimeValue v;
+  v.year = t.year;
+  v.month = t.month;
+  v.day = t.day;
+  v.has_time = !t.is_date;
+  v.hour = t.hour;
+  v.minute = t.minute;
+  v.second = t.second;
+  return civil_seconds(v);
+}
+
+struct IteratorFree {
+  void operator()(icalrecur_iterator* it) const { icalrecur_iterator_free(it); }
+};
+
+// Safety bound for rules libical cannot step past (e.g. one that never
+// matches a day): no real event repeats this often within one query.
+constexpr long MAX_STEPS = 2'000'000;
+
+}  // namespace
+
+namespace {
+
+// The rule's NAME=VALUE parts; stray text between them (as in
+// "RRULE:X;FREQ=WEEKLY", written by some programs) is left out, as other
+// readers do, instead of losing the whole rule.
+std::string rule_parts(std::string_view value) {
+  std::string text;
+  while (!value.empty()) {
+    const std::size_t semi = value.find(';');
+    const std::string_view part = value.substr(0, semi);
+    if (part.find('=') != std::string_view::npos && part.find(':') == std::string_view::npos) {
+      if (!text.empty()) text += ';';
+      text += part;
+    }
+    if (semi == std::string_view::npos) break;
+    value.remove_prefix(semi + 1);
+  }
+  return text;
+}
+
+}  // namespace
+
+RecurrenceRule::RecurrenceRule(std::string_view value) {
+  const std::string text = rule_parts(value);
+  icalrecurrencetype r = icalrecurrencetype_from_string(text.c_str());
+  icalerror_clear_errno();
+  if (r.freq == ICAL_NO_RECURRENCE) return;
+  rule_ = std::make_unique<Rule>(Rule{r});
+}
+
+RecurrenceRule::~RecurrenceRule() = default;
+RecurrenceRule::RecurrenceRule(RecurrenceRule&&) noexcept = default;
+RecurrenceRule& RecurrenceRule::operator=(RecurrenceRule&&) noexcept = default;
+
+bool RecurrenceRule::has_count() const { return rule_ && rule_->value.count != 0; }
+bool RecurrenceRule::has_end() const {
+  return rule_ && (rule_->value.count != 0 || !icaltime_is_null_time(rule_->value.until));
+}
+
+namespace {
+bool none(const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; }
+}  // namespace
+
+std::optional<CivilSeconds> RecurrenceRule::latest_start(CivilSeconds dtstart) const {
+  if (!rule_) return std::nullopt;
+  const icalrecurrencetype& r = rule_->value;
+  if (!icaltime_is_null_time(r.until)) {
+    // A UTC UNTIL read as a wall time may be up to a day off.
+    return seconds_of(r.until) + (r.until.is_date ? 1 : 0) * SECONDS_PER_DAY + SECONDS_PER_DAY;
+  }
+  if (r.count <= 0) return std::nullopt;
+  // Parts that can leave a period without a start rule the bound out.
+  if (!none(r.by_month) || !none(r.by_month_day) || !none(r.by_year_day) || !none(r.by_week_no) ||
+      !none(r.by_set_pos))
+    return std::nullopt;
+  const std::int64_t periods = (static_cast<std::int64_t>(r.count) + 1) * std::max<short>(r.interval, 1);
+  switch (r.freq) {
+    case ICAL_DAILY_RECURRENCE:  // a BYDAY leaves at least one day a week
+      return dtstart + periods * (none(r.by_day) ? 1 : 7) * SECONDS_PER_DAY;
+    case ICAL_WEEKLY_RECURRENCE:  // every week holds each weekday
+      return dtstart + periods * 7 * SECONDS_PER_DAY;
+    case ICAL_MONTHLY_RECURRENCE:  // no BYDAY: a day of the month exists in 7 months of 12
+      if (!none(r.by_day)) return std::nullopt;
+      return dtstart + periods * 2 * 31 * SECONDS_PER_DAY;
+    case ICAL_YEARLY_RECURRENCE:  // no BYDAY: even 29 February comes within 8 years
+      if (!none(r.by_day)) return std::nullopt;
+      return dtstart + periods * 8 * 366 * SECONDS_PER_DAY;
+    default:
+      return std::nullopt;
+  }
+}
+
+void RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from,
+                            CivilSeconds to, const std::function<void(CivilSeconds)>& emit) const {
+  if (!rule_) return;
+  icalrecurrencetype r = rule_->value;
+  // UNTIL is compared with the starts as wall times of the event's zone,
+  // in the start's value type.
+  if (!icaltime_is_null_time(r.until)) {
+    CivilSeconds until = seconds_of(r.until);
+    if (icaltime_is_utc(r.until) && zone && !is_date) until = zone->from_utc(until);
+    if (icaltime_is_utc(r.until) && zone && is_date && !r.until.is_date)
+      until = zone->from_utc(until);
+    if (!is_date && r.until.is_date) until += SECONDS_PER_DAY - 1;
+    r.until = wall_time(is_date ? day_of(until) * SECONDS_PER_DAY : until, is_date);
+  }
+  std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(r, wall_time(dtstart, is_date)));
+  if (!it) {
+    icalerror_clear_errno();
+    return;
+  }
+  // Jump close to the range instead of stepping from a start years back;
+  // a rule with COUNT must be counted from its start.
+  const CivilSeconds jump = from - 7 * SECONDS_PER_DAY;
+  if (r.count == 0 && jump > dtstart)
+    icalrecur_iterator_set_start(it.get(), wall_time(is_date ? day_of(jump) * SECONDS_PER_DAY : jump, is_date));
+  for (long step = 0; step < MAX_STEPS; ++step) {
+    const icaltimetype t = icalrecur_iterator_next(it.get());
+    if (icaltime_is_null_time(t)) break;
+    const CivilSeconds s = seconds_of(t);
+    if (s > to) break;
+    if (s >= from) emit(s);
+  }
+  icalerror_clear_errno();
+}
+
+}  // namespace mobrin

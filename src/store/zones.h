@@ -1,0 +1,53 @@
+#pragma once
+// Time zones for the occurrence view: converting wall-clock times of an
+// event's zone to the computer's local zone. A TZID is resolved from the
+// calendar's own VTIMEZONE (its rules read by libical, fed only that
+// component's text), else as an IANA or Windows zone name (ICU). The
+// calendar files are never parsed or changed here.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ical/component.h"
+#include "store/civil_time.h"
+
+namespace mobrin {
+
+class Zone {
+ public:
+  virtual ~Zone() = default;
+  // The UTC time of a wall time in this zone. A wall time that a change of
+  // offset skips or repeats is read with the offset in force before the
+  // change, as RFC 5545 asks.
+  virtual CivilSeconds to_utc(CivilSeconds wall) const = 0;
+  // The wall time in this zone of a UTC time.
+  virtual CivilSeconds from_utc(CivilSeconds utc) const = 0;
+};
+
+const Zone& utc_zone();
+// The computer's zone: the TZ environment variable, else the system's.
+const Zone& local_zone();
+
+// A zone following a VTIMEZONE component's rules; nullptr when they cannot
+// be read.
+std::unique_ptr<Zone> zone_from_vtimezone(const ical::Component& vtimezone);
+// A zone by IANA name ("Europe/London") or Windows name ("W. Europe
+// Standard Time"); nullptr when ICU knows neither.
+std::unique_ptr<Zone> zone_from_name(std::string_view name);
+
+// Resolves and keeps the zones named by TZIDs, per calendar. An unknown
+// TZID is reported once per calendar on the error stream.
+class ZoneResolver {
+ public:
+  // The zone `tzid` names in `calendar` (the calendar's key, its file name,
+  // and its tree); nullptr when unknown, so the times are taken as written.
+  const Zone* find(const std::string& calendar, const ical::Component& tree, const std::string& tzid);
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::unique_ptr<Zone>> zones_;
+};
+
+}  // namespace mobrin

@@ -1,0 +1,196 @@
+// `mobrin --agenda` over small calendars, one per case, with the expected
+// lines worked out by hand from RFC 5545 and the zones' rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agenda/agenda_run.h"
+#include "support/files.h"
+
+namespace {
+
+using agendatest::AgendaFolder;
+using agendatest::fixture;
+
+struct Case {
+  const char* name;
+  const char* file;
+  bool views_on;
+  const char* tz;
+  const char* from;
+  const char* to;
+  std::vector<std::string> lines;  // DATE TIME SUMMARY, the calendar is the file
+};
+
+std::string expected(const Case& c) {
+  std::string text;
+  for (const std::string& line : c.lines) {
+    const std::size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    text += line.substr(0, b) + "\t" + c.file + line.substr(b) + "\n";
+  }
+  return text;
+}
+
+const std::vector<Case> cases = {
+    {"a yearly birthday shows every year", "yearly_birthday.ics", true, "Europe/London", "2025-05-01",
+     "2025-05-31", {"2025-05-04\tall-day\tAnn's birthday"}},
+    {"with the views off a repeat shows only on its first date", "yearly_birthday.ics", false,
+     "Europe/London", "2025-05-01", "2025-05-31", {}},
+    {"count, an excluded date, a moved and a cancelled date", "daily_series.ics", true, "Europe/London",
+     "2024-10-01", "2024-10-31",
+     {"2024-10-07\t09:30\tStand-up", "2024-10-08\t09:30\tStand-up",
+      "2024-10-10\t15:00\tStand-up (afternoon)", "2024-10-12\t09:30\tStand-up"}},
+    {"views off: each event on its DTSTART date as written", "daily_series.ics", false, "Europe/London",
+     "2024-10-01", "2024-10-31",
+     {"2024-10-07\t09:30\tStand-up", "2024-10-10\t15:00\tStand-up (afternoon)",
+      "2024-10-11\t09:30\tStand-up"}},
+    {"spans: exclusive DATE end, past midnight, at midnight, none, backwards", "spans.ics", true,
+     "Australia/Sydney", "2024-10-10", "2024-10-31",
+     {"2024-10-11\tall-day\tTrip", "2024-10-12\tall-day\tTrip", "2024-10-20\t22:00\tLate show",
+      "2024-10-21\tall-day\tLate show", "2024-10-22\t20:00\tEnds at midnight", "2024-10-24\t08:00\tNo end",
+      "2024-10-25\t08:00\tEnd before start"}},
+    {"zones seen from London: IANA, UTC, Windows name; floating stays", "zones.ics", true,
+     "Europe/London", "2024-10-10", "2024-10-20",
+     {"2024-10-11\t14:00\tFootball", "2024-10-15\t13:00\tNoon UTC", "2024-10-15\t23:00\tWindows zone name",
+      "2024-10-17\t23:30\tFloating"}},
+    {"zones seen from Sydney", "zones.ics", true, "Australia/Sydney", "2024-10-10", "2024-10-20",
+     {"2024-10-12\t00:00\tFootball", "2024-10-15\t23:00\tNoon UTC", "2024-10-16\t09:00\tWindows zone name",
+      "2024-10-17\t23:30\tFloating"}},
+    {"zones off: times as written", "zones.ics", false, "Europe/London", "2024-10-10", "2024-10-20",
+     {"2024-10-12\t00:00\tFootball", "2024-10-15\t12:00\tNoon UTC", "2024-10-16\t09:00\tWindows zone name",
+      "2024-10-17\t23:30\tFloating"}},
+    // RFC 5545 3.8.3.1: a TZID names the calendar's own VTIMEZONE, also when
+    // it reads like an IANA name whose rules differ.
+    {"the calendar's VTIMEZONE decides", "own_vtimezone.ics", true, "Europe/London", "2024-01-01",
+     "2024-01-31", {"2024-01-10\t05:00\tOwn zone", "2024-01-10\t07:00\tOwn rules over the name"}},
+    // Outside the onsets a cut-down VTIMEZONE gives, the zone of that name.
+    {"a cut-down VTIMEZONE outside its onsets", "cut_down_vtimezone.ics", true, "Europe/London",
+     "2016-12-01", "2024-01-31",
+     {"2016-12-03\t13:00\tBefore the first onset", "2024-01-06\t13:00\tAfter the last onset"}},
+    // X-WR-TIMEZONE is no part of RFC 5545: a UTC series repeats at its UTC
+    // time (3.3.10) and a floating time stays as written (3.3.5).
+    {"X-WR-TIMEZONE changes nothing", "x_wr_timezone.ics", true, "Europe/London", "2017-11-01",
+     "2017-11-30",
+     {"2017-11-06\t14:00\tUTC series", "2017-11-07\t23:00\tFloating show", "2017-11-20\t14:00\tUTC series"}},
+    // The override's RECURRENCE-ID is a DATE-TIME at the midnight of a DATE
+    // series' date (3.8.4.4 asks for the DTSTART's type): it still replaces
+    // that date instead of doubling it.
+    {"a DATE series overridden by a DATE-TIME RECURRENCE-ID", "date_series_utc_recurrence_id.ics", true,
+     "Australia/Sydney", "2024-01-01", "2025-01-01",
+     {"2024-01-01\tall-day\tNew Year's Day", "2025-01-01\tall-day\tNew Year"}},
+    // A higher SEQUENCE replaces a version (RFC 5546); equal ones both show.
+    // A RECURRENCE-ID that names no date of the series replaces nothing.
+    {"versions, and an override of no date", "unmatched_overrides.ics", true, "UTC", "2024-01-01",
+     "2024-01-06",
+     {"2024-01-01\t10:00\tDaily", "2024-01-02\t14:00\tNewer move", "2024-01-03\t09:00\tMatches no date",
+      "2024-01-03\t10:00\tDaily", "2024-01-05\t09:00\tUpdated single", "2024-01-06\t09:00\tTwin one",
+      "2024-01-06\t12:00\tTwin two"}},
+    {"an override the table hides behind its series still shows", "hidden_master.ics", true,
+     "Europe/London", "2024-02-01", "2024-03-31",
+     {"2024-02-24\tall-day\tPay the bill (moved note)", "2024-03-24\tall-day\tPay the bill"}},
+    {"RDATE lists and periods; showtimes orders a day by time", "rdates_and_order.ics", true,
+     "Europe/London", "2024-03-01", "2024-03-10",
+     {"2024-03-01\t15:00\tClass", "2024-03-05\tall-day\tHoliday", "2024-03-05\t08:30\tBreakfast",
+      "2024-03-05\t15:00\tClass", "2024-03-07\t15:00\tClass", "2024-03-09\t09:00\tClass"}},
+    {"a weekly event keeps its wall time across a change of offset", "dst_weekly.ics", true,
+     "Europe/London", "2024-03-01", "2024-04-30",
+     {"2024-03-21\t09:00\tWeekly", "2024-03-28\t09:00\tWeekly", "2024-04-04\t09:00\tWeekly",
+      "2024-04-11\t09:00\tWeekly"}},
+    {"the same weekly event from Sydney, across both changes", "dst_weekly.ics", true, "Australia/Sydney",
+     "2024-03-01", "2024-04-30",
+     {"2024-03-21\t20:00\tWeekly", "2024-03-28\t20:00\tWeekly", "2024-04-04\t19:00\tWeekly",
+      "2024-04-11\t18:00\tWeekly"}},
+};
+
+TEST(Agenda, PrintsWhatOccursOnEachDay) {
+  for (const Case& c : cases) {
+    AgendaFolder folder(c.views_on);
+    folder.add(fixture(c.file));
+    const auto r = folder.run({c.from, c.to}, c.tz);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, expected(c)) << c.name;
+  }
+}
+
+TEST(Agenda, WithoutShowtimesADayKeepsTheWindowOrder) {
+  AgendaFolder folder;
+  folder.settings("icspath: Calendars\nexpandrepeats: true\nspandays: true\nlocalzones: true\n");
+  folder.add(fixture("rdates_and_order.ics"));
+  const auto r = folder.run({"2024-03-05", "2024-03-05"}, "Europe/London");
+  // Same calendar and ordering date: the table's order, the series' date
+  // (filed on 03/01) first.
+  EXPECT_EQ(r.out,
+            "2024-03-05\t15:00\trdates_and_order.ics\tClass\n"
+            "2024-03-05\tall-day\trdates_and_order.ics\tHoliday\n"
+            "2024-03-05\t08:30\trdates_and_order.ics\tBreakfast\n");
+}
+
+TEST(Agenda, CalendarsSortByNameAndSummariesShowOnOneLine) {
+  AgendaFolder folder;
+  const std::string event =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:u\r\nDTSTAMP:20240101T000000Z\r\n"
+      "DTSTART;VALUE=DATE:20240601\r\nSUMMARY:two\\n  lines\tand tab\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  testsupport::TempDir src;
+  testsupport::spit(src.path() / "b.ics", event);
+  testsupport::spit(src.path() / "B.ics", event);
+  folder.add(src.path() / "b.ics");
+  folder.add(src.path() / "B.ics");
+  const auto r = folder.run({"2024-06-01", "2024-06-01"}, "UTC");
+  EXPECT_EQ(r.out,
+            "2024-06-01\tall-day\tB.ics\ttwo lines and tab\n"
+            "2024-06-01\tall-day\tb.ics\ttwo lines and tab\n");
+}
+
+TEST(Agenda, UnknownZoneIsTakenAsWrittenAndReportedOnce) {
+  AgendaFolder folder;
+  folder.add(fixture("unknown_tzid.ics"));
+  const auto r = folder.run({"2024-10-01", "2024-10-31"}, "Australia/Sydney");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "2024-10-01\t09:00\tunknown_tzid.ics\tFirst\n"
+            "2024-10-02\t09:00\tunknown_tzid.ics\tSecond\n");
+  std::size_t reports = 0;
+  for (std::size_t at = r.err.find("Nowhere/Special"); at != std::string::npos;
+       at = r.err.find("Nowhere/Special", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1u) << r.err;
+  EXPECT_NE(r.err.find("unknown_tzid.ics: unknown time zone \"Nowhere/Special\""), std::string::npos) << r.err;
+}
+
+TEST(Agenda, BadArgumentsExitTwoWithOneLine) {
+  const std::vector<std::vector<std::string>> bad = {
+      {}, {"2024-01-01"}, {"2024-01-01", "2024-01-02", "2024-01-03"}, {"2024-02-30", "2024-03-01"},
+      {"2024-1-1", "2024-03-01"}, {"2024-03-02", "2024-03-01"}, {"tomorrow", "2024-03-01"}};
+  AgendaFolder folder;
+  for (const auto& args : bad) {
+    const auto r = folder.run(args, "UTC");
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_EQ(r.out, "") << shown;
+    ASSERT_FALSE(r.err.empty()) << shown;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << r.err;
+  }
+}
+
+TEST(Agenda, UnloadableCalendarExitsOneWithTheStartUpErrorText) {
+  AgendaFolder folder;
+  folder.add(fixture("unloadable.ics"));
+  const auto r = folder.run({"2024-01-01", "2024-01-31"}, "UTC");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Error while loading calendar."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("has no DTSTAMP"), std::string::npos) << r.err;
+}
+
+TEST(Agenda, BrokenSettingsExitOne) {
+  AgendaFolder folder;
+  folder.settings("icspath: [unclosed\n");
+  const auto r = folder.run({"2024-01-01", "2024-01-31"}, "UTC");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Error while loading configs file."), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The occurrence view as the month window will ask it: with the views off
+// exactly the table's lists in the fill order; with them on, occurrences
+// that lead back to the series' own record and carry what editing needs.
+#include "store/occurrences.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "config/attribute_proxy.h"
+#include "store/load.h"
+#include "store/tables.h"
+#include "store/view_settings.h"
+#include "store_fixture.h"
+
+namespace {
+
+using mobrin::Edate;
+using mobrin::EventsTable;
+using mobrin::ViewSettings;
+
+std::string calendar(const std::string& events) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" + events + "END:VCALENDAR\r\n";
+}
+
+std::string event(const std::string& uid, const std::string& start, const std::string& created,
+                  const std::string& extra = "") {
+  return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20200101T000000Z\r\nCREATED:" + created +
+         "\r\nDTSTART" + start + "\r\nSUMMARY:" + uid + "\r\n" + extra + "END:VEVENT\r\n";
+}
+
+class Occurrences : public storetest::StoreTest {};
+
+TEST_F(Occurrences, ViewsOffGiveTheTablesListsInTheMonthWindowsOrder) {
+  // Calendar names by code point (B before a before b), then the ordering
+  // date; ties in table order; a repeat shows only on its first date.
+  mobrin::load_calendar_text("b.ics", "b.ics",
+                             calendar(event("b-late", ":20240305T090000", "20230301T000000Z") +
+                                      event("b-early", ";VALUE=DATE:20240305", "20230101T000000Z") +
+                                      event("b-tie", ":20240305T070000", "20230101T000000Z") +
+                                      event("weekly", ";VALUE=DATE:20240301", "20230101T000000Z",
+                                            "RRULE:FREQ=WEEKLY\r\n")));
+  mobrin::load_calendar_text("a.ics", "a.ics", calendar(event("a-1", ":20240305T235900Z", "20240101T000000Z")));
+  mobrin::load_calendar_text("B.ics", "B.ics", calendar(event("B-1", ":20240305T120000", "20250101T000000Z")));
+
+  const auto days = mobrin::occurrences_in(Edate(3, 1, 2024), Edate(3, 10, 2024), ViewSettings{});
+  ASSERT_EQ(days.size(), 10u);
+  for (const auto& day : days) {
+    std::vector<std::string> uids;
+    for (const auto& o : day.occurrences) {
+      uids.push_back(o.record->uid);
+      EXPECT_TRUE(o.first_day);
+      EXPECT_FALSE(o.repeating);
+    }
+    std::vector<std::string> want;
+    if (day.date == Edate(3, 1, 2024)) want = {"weekly"};
+    if (day.date == Edate(3, 5, 2024)) want = {"B-1", "a-1", "b-early", "b-tie", "b-late"};
+    EXPECT_EQ(uids, want) << day.date.as_string();
+  }
+  // The records are the table's own.
+  EXPECT_EQ(days[4].occurrences[0].record, *EventsTable.at(Edate(3, 5, 2024)).find("B-1"));
+}
+
+TEST_F(Occurrences, ARepeatingDateLeadsToItsSeriesAndKeepsTheStartsForm) {
+  mobrin::load_calendar_text(
+      "w.ics", "w.ics",
+      calendar(event("late", ";TZID=America/New_York:20240301T230000", "20230101T000000Z",
+                     "DTEND;TZID=America/New_York:20240302T010000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n")));
+  setenv("TZ", "Europe/London", 1);
+  tzset();
+  const ViewSettings on{true, true, true, true};
+  const auto days = mobrin::occurrences_in(Edate(3, 8, 2024), Edate(3, 9, 2024), on);
+  // 23:00 in New York on 03/08 is 04:00 on 03/09 in London (UTC then).
+  ASSERT_EQ(days[0].occurrences.size(), 0u);
+  ASSERT_EQ(days[1].occurrences.size(), 1u);
+  const auto& o = days[1].occurrences[0];
+  EXPECT_EQ(o.record, *EventsTable.at(Edate(3, 1, 2024)).find("late"));
+  EXPECT_TRUE(o.repeating);
+  EXPECT_TRUE(o.first_day);
+  EXPECT_EQ(mobrin::start_time_text(o), "04:00");
+  EXPECT_EQ(o.end.hour, 6);
+  // An EXDATE for this date is written in the series' own zone and type.
+  EXPECT_TRUE(o.instance.has_time);
+  EXPECT_EQ(std::tie(o.instance.year, o.instance.month, o.instance.day, o.instance.hour),
+            std::make_tuple(2024, 3, 8, 23));
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(Occurrences, LaterDaysOfASpanAreNotFirstDays) {
+  mobrin::load_calendar_text("s.ics", "s.ics",
+                             calendar(event("trip", ";VALUE=DATE:20240310", "20230101T000000Z",
+                                            "DTEND;VALUE=DATE:20240313\r\n")));
+  const auto days = mobrin::occurrences_in(Edate(3, 9, 2024), Edate(3, 13, 2024), ViewSettings{false, true, false, false});
+  std::vector<int> shown, first;
+  for (const auto& day : days)
+    for (const auto& o : day.occurrences) {
+      shown.push_back(day.date.day);
+      first.push_back(o.first_day);
+      EXPECT_FALSE(mobrin::shows_start_time(o));
+    }
+  EXPECT_EQ(shown, (std::vector<int>{10, 11, 12}));
+  EXPECT_EQ(first, (std::vector<int>{1, 0, 0}));
+}
+
+TEST_F(Occurrences, ViewSettingsAreFalseWhenAbsentAndWarnNothing) {
+  std::vector<std::string> lines = traced([&] {
+    const ViewSettings s = mobrin::view_settings();
+    EXPECT_EQ(s, ViewSettings{});
+  });
+  EXPECT_TRUE(lines.empty());
+  settings({{"expandrepeats", mobrin::Value(true)}, {"localzones", mobrin::Value(true)}});
+  EXPECT_EQ(mobrin::view_settings(), (ViewSettings{true, false, true, false}));
+}
+
+}  // namespace
