@@ -5,8 +5,10 @@ BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tcl-dev tk8.6-dev li
 BENCH_PACKAGES="valgrind"
 # tk8.6 brings wish8.6, which two tests start as an outside client;
 # desktop-file-utils checks the installed menu entry; the python3 libraries
-# are the independent occurrences the agenda is checked against.
-TEST_PACKAGES="tk8.6 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick fonts-dejavu-core clang libclang-rt-14-dev desktop-file-utils python3-recurring-ical-events python3-icalendar"
+# are the independent occurrences the agenda is checked against; radicale
+# (a CalDAV server, with htpasswd and bcrypt for its users) and vdirsyncer
+# are the sync test's real peers.
+TEST_PACKAGES="tk8.6 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick fonts-dejavu-core clang libclang-rt-14-dev desktop-file-utils python3-recurring-ical-events python3-icalendar radicale vdirsyncer apache2-utils python3-bcrypt"
 
 # Installs whichever of the named packages are missing (sudo when not root).
 ensure_packages() {
