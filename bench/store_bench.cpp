@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +16,8 @@
 #include "calendar_generator.h"
 #include "config/attribute_proxy.h"
 #include "ical/write.h"
+#include "store/disk_state.h"
+#include "store/edit.h"
 #include "store/file_io.h"
 #include "store/load.h"
 #include "store/save.h"
@@ -147,6 +150,46 @@ void BM_Save(benchmark::State& state) {
   report_size(state, bytes.size());
 }
 
+// The check a save makes before writing a calendar whose file nobody else
+// touched: one stat (the file last changed long before it was read).
+void BM_ChangeCheckUnchanged(benchmark::State& state) {
+  const std::string folder = workspace.folder_for(static_cast<int>(state.range(0)));
+  const std::string path = folder + "/bench.ics";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(path, old);
+  load_for_save(folder);
+  for (auto _ : state) benchmark::DoNotOptimize(calendar_change_on_disk(folder, "bench.ics"));
+  if (calendar_change_on_disk(folder, "bench.ics") != DiskChange::Unchanged)
+    state.SkipWithError("the check saw a change");
+}
+
+// A save that finds one event changed by another program and one edited
+// here: read the file, merge, write. Compare with BM_Save of the same size.
+void BM_MergedSave(benchmark::State& state) {
+  const std::string folder = workspace.folder_for(static_cast<int>(state.range(0)));
+  const std::string path = folder + "/bench.ics";
+  const std::string original = read_file(path);
+  QuietStdout quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    replace_file(path, original);
+    use_folder(folder);
+    parse_ics_files();
+    // An edit here to the first event, and another program's to the last.
+    auto& cal = *CalendarsTable.at("bench.ics");
+    auto events = cal.children("VEVENT");
+    replace_vevent_property(*events.front(), "SUMMARY", "edited here");
+    CalendarsDirty.set("bench.ics", true);
+    std::string theirs = original;
+    const std::size_t at = theirs.rfind("SUMMARY:");
+    theirs.insert(at + 8, "edited there ");
+    replace_file(path, theirs);
+    state.ResumeTiming();
+    generate_ics_files();
+  }
+  state.counters["events"] = static_cast<double>(state.range(0));
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
@@ -156,6 +199,8 @@ BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_SaveFloorPlain)->Apply(sizes);
 BENCHMARK(BM_SaveFloorDurable)->Apply(sizes);
 BENCHMARK(BM_Save)->Apply(sizes);
+BENCHMARK(BM_ChangeCheckUnchanged)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergedSave)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

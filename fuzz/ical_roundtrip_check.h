@@ -71,7 +71,10 @@ inline std::string roundtrip_problem(std::string_view text) {
     return "";
   }
   const std::string out = ical::serialize(*first);
-  if (std::string problem = check_written_form(out); !problem.empty()) return problem;
+  // Bytes after END:VCALENDAR are the file's own, kept as they were.
+  const std::string_view lines = std::string_view(out).substr(0, out.size() - first->trailer().size());
+  if (std::string problem = check_written_form(lines); !problem.empty()) return problem;
+  if (!out.ends_with(first->trailer())) return "the text after END:VCALENDAR changed";
   ical::ComponentPtr second;
   try {
     second = ical::parse_calendar(out);

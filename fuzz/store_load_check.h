@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/attribute_proxy.h"
+#include "ical/datetime.h"
 #include "ical/component.h"
 #include "base/utf8.h"
 #include "store/backslash.h"
@@ -179,7 +180,10 @@ class Session {
       typed.summary = r->summary;
       typed.description = r->description;
       typed.category = r->category;
-      const bool has_created = r->veventobj->has("CREATED");
+      // A CREATED that is no date does not order: DTSTAMP does, which an
+      // update sets to now.
+      const ical::Property* created = r->veventobj->find("CREATED");
+      const bool has_created = created && ical::parse_date_or_datetime(created->value());
       update_event_data(date, r, typed);
       Fields f{r->calendar, r->summary, r->description, r->category, has_created ? r->orderby : today};
       if (!retain_) {

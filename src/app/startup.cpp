@@ -17,6 +17,7 @@
 #include "app/mac_menu.h"
 #include "app/main_window.h"
 #include "app/startup_error.h"
+#include "app/unreadable_popup.h"
 #include "base/names.h"
 #include "base/platform.h"
 #include "base/trace.h"
@@ -88,11 +89,13 @@ void load_program(const char* argv0) {
   set_current_day_color(Configs.get("currentdaycolor"));
 }
 
-void load_calendars() {
+// The calendars that could not be read are returned; only a failure of
+// the folder itself ends in the start-up popup.
+std::vector<UnreadableCalendar> load_calendars() {
   try {
     remove_leftover_temp_files();
     init_default_ics_file();
-    parse_ics_files();
+    return parse_ics_files();
   } catch (...) {
     const ErrorDetails d = current_error_details();
     startuperror(calendar_load_failure_text(d), failure_report(d));
@@ -164,7 +167,7 @@ int run_program(const char* argv0) {
       set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
 #endif
 
-  load_calendars();
+  const std::vector<UnreadableCalendar> unreadable = load_calendars();
   create_marker();
 
   {
@@ -180,6 +183,14 @@ int run_program(const char* argv0) {
       out_of_memory_at_startup();
     }
     tk::CommandScope commands(*interp);
+    if (!unreadable.empty()) {
+      interp->try_call({"wm", "withdraw", "."});
+      if (!ask_open_without_unreadable(*interp, unreadable)) {
+        remove_marker();
+        return 1;  // as a start-up failure ends
+      }
+      interp->try_call({"wm", "deiconify", "."});
+    }
     try {
       tk::apply_screen_scaling(*interp);
       build_main_window();

@@ -22,7 +22,11 @@ void MonthWindow::onQuit() {
     if (answer == "yes") {
       trace("backup/save");
       // A failed backup has shown why; nothing is written then.
-      if (backup_ics_files()) generate_ics_files();
+      if (backup_ics_files()) {
+        generate_ics_files();
+        // A save may have merged another program's changes into memory.
+        for (const auto& w : OpenMonthWindows) w->refill_display();
+      }
     }
   }
   const std::string answer =

@@ -5,12 +5,11 @@
 #include "gui/tk/message_box.h"
 
 namespace mobrin {
-namespace {
-
-// The main month window's toplevel, or "." before it exists.
 std::string popup_parent() {
   return OpenMonthWindows.empty() ? "." : OpenMonthWindows.front()->root;
 }
+
+namespace {
 
 void show(const char* icon, const std::string& title, const std::string& message) {
   tk::message_box(tk::Interp::current(), {.type = "ok",

@@ -73,6 +73,16 @@ bool Component::remove_child(const Component* c) {
   return true;
 }
 
+bool Component::replace_child(const Component* old, ComponentPtr c) {
+  if (!c) throw std::invalid_argument("null component");
+  for (Item& item : items_)
+    if (auto* child = std::get_if<ComponentPtr>(&item); child && child->get() == old) {
+      *child = std::move(c);
+      return true;
+    }
+  return false;
+}
+
 std::string Component::begin_line() const {
   return begin_original_.empty() ? "BEGIN:" + name_ : begin_original_;
 }
@@ -88,7 +98,7 @@ void Component::set_original_delimiters(std::string begin, std::string end) {
 
 bool same_tree(const Component& a, const Component& b) {
   if (a.name() != b.name() || a.begin_line() != b.begin_line() || a.end_line() != b.end_line() ||
-      a.items().size() != b.items().size())
+      a.trailer() != b.trailer() || a.items().size() != b.items().size())
     return false;
   for (std::size_t i = 0; i < a.items().size(); ++i) {
     const auto& x = a.items()[i];

@@ -129,6 +129,8 @@ class Component {
   bool has_child(std::string_view cname) const;
   void add_child(ComponentPtr c);                // at the end
   bool remove_child(const Component* c);         // false when not a child
+  // Puts `c` where `old` is; false when `old` is not a child.
+  bool replace_child(const Component* old, ComponentPtr c);
 
   // Items in file order, for writing.
   using Item = std::variant<Property, ComponentPtr>;
@@ -142,6 +144,11 @@ class Component {
   const std::string& end_original() const { return end_original_; }
   void set_original_delimiters(std::string begin, std::string end);
 
+  // Bytes that followed END:VCALENDAR in the file, kept as they were and
+  // written back after it (some feeds add a line there). Empty for most.
+  const std::string& trailer() const { return trailer_; }
+  void set_trailer(std::string t) { trailer_ = std::move(t); }
+
  private:
   friend class Parser;
 
@@ -150,11 +157,12 @@ class Component {
   // The text of the file it was read from, which its properties view.
   std::shared_ptr<const std::string> source_;
   std::string begin_original_, end_original_;
+  std::string trailer_;
   int source_line_ = 0;
 };
 
-// Deep comparison: names, BEGIN/END lines and items in order (source line
-// numbers are not compared).
+// Deep comparison: names, BEGIN/END lines, items in order and trailers
+// (source line numbers are not compared).
 bool same_tree(const Component& a, const Component& b);
 
 // Names of properties, parameters and components compare without regard

@@ -26,6 +26,9 @@ class LogicalLineReader {
   bool next(LogicalLine& out);
   // Physical lines passed so far (all of them once next() gave false).
   int physical_lines() const { return physical_; }
+  // Where the next line starts: the text from here on is untouched.
+  const char* position() const { return pos_; }
+  const char* end() const { return end_; }
 
  private:
   struct Physical {

@@ -58,7 +58,7 @@ class Parser {
 
   ComponentPtr run() {
     LogicalLine l;
-    while (lines_.next(l)) {
+    while (!done_ && lines_.next(l)) {
       const auto parts = split_content_line(l.text);
       if (parts && is_name(parts->name, "BEGIN"))
         begin(l, *parts);
@@ -111,10 +111,6 @@ class Parser {
     auto c = std::make_shared<Component>(std::string(parts.value));
     c->set_source_line(n);
     if (open_.empty()) {
-      if (root_) {
-        if (c->name() == "VCALENDAR") throw ParseError(n, "a second VCALENDAR");
-        throw ParseError(n, "text after END:VCALENDAR");
-      }
       if (c->name() != "VCALENDAR")
         throw ParseError(n, "component " + shown(c->name()) + " outside VCALENDAR");
     } else if (c->name() == "VCALENDAR") {
@@ -126,10 +122,7 @@ class Parser {
 
   void end(const LogicalLine& l, const LineParts& parts) {
     const int n = l.number;
-    if (open_.empty()) {
-      if (root_) throw ParseError(n, "text after END:VCALENDAR");
-      throw ParseError(n, "END:" + shown(parts.value) + " without BEGIN");
-    }
+    if (open_.empty()) throw ParseError(n, "END:" + shown(parts.value) + " without BEGIN");
     Open& o = open_.back();
     Component& c = *o.component;
     if (!iequals(parts.value, c.name()))
@@ -150,17 +143,35 @@ class Parser {
     pending_.resize(o.first_pending);
     ComponentPtr done = std::move(o.component);
     open_.pop_back();
-    if (open_.empty())
+    if (open_.empty()) {
       root_ = std::move(done);
-    else
+      take_trailer();
+    } else
       pending_.push_back({.child = std::move(done)});
   }
 
-  void property(const LogicalLine& l, const LineParts* parts) {
-    if (open_.empty()) {
-      if (root_) throw ParseError(l.number, "text after END:VCALENDAR");
-      throw ParseError(l.number, "text before BEGIN:VCALENDAR");
+  // Whatever follows END:VCALENDAR is kept byte for byte and ends the
+  // read, unless it holds a second calendar, which is refused.
+  void take_trailer() {
+    const char* p = lines_.position();
+    const char* const stop = lines_.end();
+    if (p == stop) return;
+    int number = lines_.physical_lines();
+    for (const char* q = p; q < stop;) {
+      const char* e = q;
+      while (e < stop && *e != '\r' && *e != '\n') ++e;
+      ++number;
+      if (iequals(std::string_view(q, static_cast<std::size_t>(e - q)), "BEGIN:VCALENDAR"))
+        throw ParseError(number, "a second VCALENDAR");
+      if (e < stop && *e++ == '\r' && e < stop && *e == '\n') ++e;
+      q = e;
     }
+    root_->set_trailer(std::string(p, stop));
+    done_ = true;
+  }
+
+  void property(const LogicalLine& l, const LineParts* parts) {
+    if (open_.empty()) throw ParseError(l.number, "text before BEGIN:VCALENDAR");
     Pending& p = pending_.emplace_back();
     p.line = l.text;
     p.number = l.number;
@@ -174,6 +185,7 @@ class Parser {
   std::shared_ptr<std::string> source_;
   LogicalLineReader lines_;
   ComponentPtr root_;
+  bool done_ = false;  // the rest of the text is the root's trailer
   std::vector<Open> open_;  // innermost last
   std::vector<Pending> pending_;
 };

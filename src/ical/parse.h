@@ -32,9 +32,10 @@ class ParseError : public std::runtime_error {
 // NAME[;params]:value is kept verbatim in its place. Throws ParseError for
 // an unusable file: "invalid UTF-8", "no VCALENDAR", "text before
 // BEGIN:VCALENDAR", "component X outside VCALENDAR", "a second VCALENDAR",
-// "text after END:VCALENDAR", "END:X without BEGIN", "END:X does not match
+// "END:X without BEGIN", "END:X does not match
 // BEGIN:Y of line N", "file ends inside X begun at line N", "components
-// nested more than 100 deep".
+// nested more than 100 deep". What follows END:VCALENDAR, but for a second
+// calendar, is kept as the root's trailer.
 // The tree keeps `text` (its folds joined in place) and its properties view
 // it, so a caller done with the text moves it in; the other forms copy.
 ComponentPtr parse_calendar(std::string&& text);

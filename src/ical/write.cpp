@@ -96,6 +96,7 @@ class ChunkWriter {
       if (emit_ && out_.size() >= chunk_) flush();
     }
     delimiter(c, "END:", c.end_original());
+    out_.append(c.trailer());
   }
 
   // A BEGIN or END line: as read when it was written otherwise, else the
@@ -130,7 +131,7 @@ std::size_t estimate(const Component& c) {
     else
       n += estimate(*std::get<ComponentPtr>(item));
   }
-  return n;
+  return n + c.trailer().size();
 }
 
 }  // namespace

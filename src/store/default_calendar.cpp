@@ -118,7 +118,7 @@ void init_default_ics_file() {
   trace("Creating new calendar file:", path);
 
   const std::string program = upper(PROGRAM);
-  const std::string now = icalendar_datetime_now();
+  const std::string now = icalendar_utc_datetime_now();
   const std::string uid = icalendar_unique_id();
   note_uid_in_use(uid);
   std::string events = fill(initfile_eventtext, {{"dtstart", icalendar_date_now()},
@@ -130,7 +130,7 @@ void init_default_ics_file() {
                                                  {"program", program},
                                                  {"version", version_text()}});
   if (std::optional<std::string> sheet = unicode_sheet_text()) {
-    const std::string later = icalendar_datetime_now();
+    const std::string later = icalendar_utc_datetime_now();
     const std::string sheet_uid = icalendar_unique_id() + "-unicodefile";
     note_uid_in_use(sheet_uid);
     events += native_line_end();

@@ -18,10 +18,6 @@ const ical::ComponentPtr& calendar_of(const EventData& record) {
 
 void mark_changed(const std::string& calendar) { CalendarsDirty.set(calendar, true); }
 
-std::string datetime_text(const std::tm& t) {
-  return ical::format_datetime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                               t.tm_sec);
-}
 
 }  // namespace
 
@@ -74,8 +70,8 @@ void update_event_summary(const EventDataPtr& icsdata, const std::string& summar
 ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary,
                               const std::optional<ical::DateTimeValue>& dtstart,
                               const std::string& description, const std::string& category) {
-  const std::tm now = local_now();  // one reading for today, DTSTAMP and CREATED
-  const std::string stamp = datetime_text(now);
+  const std::tm now = local_now();  // today, when no date is given
+  const std::string stamp = icalendar_utc_datetime_now();  // DTSTAMP, CREATED, LAST-MODIFIED
   const std::string date = dtstart ? ical::format_date(dtstart->year, dtstart->month, dtstart->day)
                                    : ical::format_date(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
   auto vevent = std::make_shared<ical::Component>("VEVENT");
@@ -84,6 +80,7 @@ ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary
   vevent->add(ical::Property("DTSTART", "VALUE=DATE", date));
   vevent->add(ical::Property("DTSTAMP", "", stamp));
   vevent->add(ical::Property("CREATED", "", stamp));
+  vevent->add(ical::Property("LAST-MODIFIED", "", stamp));
   vevent->add(ical::Property("DESCRIPTION", "", ical::text_escape(backslash_escape(description))));
   vevent->add(ical::Property("CATEGORIES", "", ical::text_escape(category)));
   return vevent;
@@ -91,15 +88,19 @@ ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary
 
 void update_vevent(ical::Component& vevent, const std::string& summary,
                    const std::string& description, const std::string& category) {
-  const std::string stamp = datetime_text(local_now());
+  const std::string stamp = icalendar_utc_datetime_now();
   replace_vevent_property(vevent, "SUMMARY", ical::text_escape(backslash_escape(summary)));
   replace_vevent_property(vevent, "DESCRIPTION", ical::text_escape(backslash_escape(description)));
   replace_vevent_property(vevent, "CATEGORIES", ical::text_escape(category));
   replace_vevent_property(vevent, "DTSTAMP", stamp);
+  replace_vevent_property(vevent, "LAST-MODIFIED", stamp);
 }
 
 void update_vevent_summary(ical::Component& vevent, const std::string& summary) {
   replace_vevent_property(vevent, "SUMMARY", ical::text_escape(backslash_escape(summary)));
+  // DTSTAMP stays, as a summary edit always kept it; peers learn of the
+  // change from LAST-MODIFIED.
+  replace_vevent_property(vevent, "LAST-MODIFIED", icalendar_utc_datetime_now());
 }
 
 void replace_vevent_property(ical::Component& vevent, const std::string& name,

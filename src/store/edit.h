@@ -26,13 +26,16 @@ void update_event_data(const Edate& edate, const EventDataPtr& icsdata, const Ev
 // Replaces SUMMARY with icsdata->summary, which the caller has set.
 void update_event_summary(const EventDataPtr& icsdata, const std::string& summary);
 
-// A new VEVENT (UID, SUMMARY, DTSTART, DTSTAMP, CREATED, DESCRIPTION,
-// CATEGORIES) in no calendar; DTSTART is today when `dtstart` is empty.
+// A new VEVENT (UID, SUMMARY, DTSTART, DTSTAMP, CREATED, LAST-MODIFIED,
+// DESCRIPTION, CATEGORIES) in no calendar; DTSTART is today when `dtstart`
+// is empty. The three stamps are one reading of now in UTC.
 ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary,
                               const std::optional<ical::DateTimeValue>& dtstart,
                               const std::string& description, const std::string& category);
+// SUMMARY, DESCRIPTION, CATEGORIES, DTSTAMP and LAST-MODIFIED replaced.
 void update_vevent(ical::Component& vevent, const std::string& summary,
                    const std::string& description, const std::string& category);
+// SUMMARY and LAST-MODIFIED replaced; DTSTAMP stays.
 void update_vevent_summary(ical::Component& vevent, const std::string& summary);
 // Removes every `name` property and adds one with the given parameter text
 // and value in its file (escaped) form.

@@ -1,6 +1,10 @@
 #include "store/identifiers.h"
 
+#include <sys/random.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <random>
 
 #include <unordered_set>
 
@@ -51,6 +55,26 @@ std::string icalendar_datetime_now() {
                                t.tm_sec);
 }
 
+std::string icalendar_utc_datetime_now() {
+  const std::time_t t = clock_source() ? clock_source()() : std::time(nullptr);
+  std::tm u{};
+  gmtime_r(&t, &u);
+  return ical::format_datetime(u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min,
+                               u.tm_sec) + "Z";
+}
+
+std::string random_hex16() {
+  std::uint64_t r = 0;
+  if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+    std::random_device device;  // the same source, reached another way
+    r = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, r >>= 4) out[static_cast<std::size_t>(i)] = digits[r & 15];
+  return out;
+}
+
 std::string format_local_time(const std::tm& t, const char* format) {
   char buf[128];
   std::size_t n = std::strftime(buf, sizeof buf, format, &t);
@@ -59,7 +83,7 @@ std::string format_local_time(const std::tm& t, const char* format) {
 
 std::string icalendar_unique_id() {
   return std::string(PROGRAM) + "-" + format_local_time(local_now(), "date%y%m%d-time%H%M%S") +
-         "-pid" + std::to_string(::getpid());
+         "-pid" + std::to_string(::getpid()) + "-" + random_hex16();
 }
 
 std::string new_unique_uid() {

@@ -18,8 +18,15 @@ Edate local_today();
 
 std::string icalendar_date_now();      // yyyymmdd
 std::string icalendar_datetime_now();  // yyyymmddThhmmss, floating
-// "Mobrin-date%y%m%d-time%H%M%S-pid<N>": equal for two calls in one second.
+// The same instant in UTC, yyyymmddThhmmssZ, as DTSTAMP, CREATED and
+// LAST-MODIFIED must be written.
+std::string icalendar_utc_datetime_now();
+// "Mobrin-date%y%m%d-time%H%M%S-pid<N>-<16 hex digits>": the random part,
+// from the system's random source, keeps uids made on two machines (or in
+// one second) apart.
 std::string icalendar_unique_id();
+// 16 lower-case hex digits from the system's random source.
+std::string random_hex16();
 // `t` formatted with strftime's `format` (used for uids and backup names).
 std::string format_local_time(const std::tm& t, const char* format);
 

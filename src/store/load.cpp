@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/platform.h"
 #include "base/trace.h"
@@ -12,6 +16,7 @@
 #include "ical/parse.h"
 #include "ical/text.h"
 #include "store/backslash.h"
+#include "store/disk_state.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
 #include "store/store_error.h"
@@ -63,6 +68,26 @@ std::string first_list_value(std::string_view raw) {
   return ical::text_unescape(raw.substr(0, std::min(i, raw.size())));
 }
 
+// The local date of a CREATED or DTSTAMP value: one in UTC (ending in Z)
+// is turned into the local date, as Mobrin writes them in UTC but orders by
+// the local day of creation. nullopt when it is no date.
+std::optional<Edate> ordering_date(std::string_view raw) {
+  const auto v = ical::parse_date_or_datetime(raw);
+  if (!v) return std::nullopt;
+  if (!v->has_time || !raw.ends_with('Z')) return Edate::from_datetime(*v);
+  std::tm utc{};
+  utc.tm_year = v->year - 1900;
+  utc.tm_mon = v->month - 1;
+  utc.tm_mday = v->day;
+  utc.tm_hour = v->hour;
+  utc.tm_min = v->minute;
+  utc.tm_sec = v->second;
+  const std::time_t t = ::timegm(&utc);
+  std::tm local{};
+  if (!::localtime_r(&t, &local)) return Edate::from_datetime(*v);
+  return Edate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+}
+
 std::string loaded_text(const ical::Property* p) {
   if (!p) return {};
   std::string text = drop_quote_escapes(ical::text_unescape(p->value()));
@@ -107,37 +132,51 @@ class EventLoader {
   void load(const ical::ComponentPtr& vevent) {
     Edate date;
     EventDataPtr record = make_record(vevent, date);
+    if (!record) return;
     const EventData& event = *record;  // stays alive in the moved pointer
     EventsTable[date].set(event.uid, std::move(record));
   }
 
-  // The record of one event and its table date; throws as load does.
+  // The record of one event and its table date; null for an event no day
+  // can show (named on the console).
   EventDataPtr make_record(const ical::ComponentPtr& vevent, Edate& date) {
     const EventProps p = find_props(*vevent);
-    const std::string uid = p.uid ? ical::text_unescape(p.uid->value()) : std::string();
     const std::string summary = loaded_text(p.summary);
     auto where = [&](int line) {
-      std::string event = p.uid ? "event " + quoted(uid)
+      std::string event = p.uid ? "event " + quoted(ical::text_unescape(p.uid->value()))
                           : p.summary ? "event with summary " + quoted(summary)
                                       : std::string("event");
       return path_ + ", line " + std::to_string(line) + ": " + event;
     };
-    for (auto [prop, name] : {std::pair{p.uid, "UID"}, {p.dtstamp, "DTSTAMP"}, {p.dtstart, "DTSTART"}})
-      if (!prop) throw StoreError("ParseError", where(vevent->source_line()) + " has no " + name);
-
-    auto date_of = [&](const ical::Property* prop) {
-      auto v = ical::parse_date_or_datetime(prop->value());
-      if (!v)
-        throw StoreError("ValueError", where(prop->source_line()) + " has " + std::string(prop->name()) + " " +
-                                           quoted(prop->value()) + ", which is no date");
-      return Edate::from_datetime(*v);
-    };
-    date = date_of(p.dtstart);
-    const Edate orderby = date_of(p.created ? p.created : p.dtstamp);
+    // An event no day can show (a reply without DTSTART, a start date that
+    // is no date) stays in its calendar untouched, written back as read;
+    // refusing the whole calendar for it would hide every other event.
+    const auto start = p.dtstart ? ical::parse_date_or_datetime(p.dtstart->value()) : std::nullopt;
+    if (!start) {
+      trace("not shown:", p.dtstart ? where(p.dtstart->source_line()) + " has DTSTART " +
+                                          quoted(p.dtstart->value()) + ", which is no date"
+                                    : where(vevent->source_line()) + " has no DTSTART");
+      return nullptr;
+    }
+    date = Edate::from_datetime(*start);
+    // Ordering only sorts a day's events, so an odd or missing creation
+    // date falls back rather than refusing the calendar.
+    Edate orderby = date;
+    for (const ical::Property* prop : {p.created, p.dtstamp})
+      if (auto d = prop ? ordering_date(prop->value()) : std::nullopt) {
+        orderby = *d;
+        break;
+      }
+    // Some programs write events without a UID. They load under a key no
+    // UID can have (their place among such events of the calendar, which a
+    // save keeps), and their file keeps them as they are.
+    const std::string uid = p.uid ? ical::text_unescape(p.uid->value())
+                                  : "\n(no UID) " + key_ + " #" + std::to_string(++without_uid_);
 
     const std::string category = p.categories ? first_list_value(p.categories->value()) : std::string();
 
-    auto record = std::make_shared<EventData>();
+    auto record = reuse_(vevent.get());
+    if (!record) record = std::make_shared<EventData>();
     record->uid = uid;
     record->calendar = key_;
     record->summary = summary;
@@ -149,9 +188,15 @@ class EventLoader {
     return record;
   }
 
+  // Gives the record to keep for a component, if any (install_calendar).
+  std::function<EventDataPtr(const ical::Component*)> reuse_ = [](const ical::Component*) {
+    return EventDataPtr();
+  };
+
  private:
   const std::string& path_;
   const std::string& key_;
+  int without_uid_ = 0;
 };
 
 }  // namespace
@@ -173,13 +218,28 @@ ical::ComponentPtr parse_checked(const std::string& path, std::string text) {
   }
 }
 
+void load_events(EventLoader& loader, const ical::Component& calendar) {
+  for (const auto& item : calendar.items()) {
+    const auto* child = std::get_if<ical::ComponentPtr>(&item);
+    if (child && (*child)->name() == "VEVENT") loader.load(*child);
+  }
+}
+
 void add_calendar(const std::string& path, const std::string& key, const ical::ComponentPtr& calendar) {
   CalendarsTable.set(key, calendar);
   CalendarsDirty.set(key, false);
   EventLoader loader(path, key);
-  for (const auto& item : calendar->items()) {
-    const auto* child = std::get_if<ical::ComponentPtr>(&item);
-    if (child && (*child)->name() == "VEVENT") loader.load(*child);
+  load_events(loader, *calendar);
+}
+
+// Removes every record of calendar `key` from EventsTable.
+void drop_records(const std::string& key) {
+  for (auto day = EventsTable.begin(); day != EventsTable.end();) {
+    std::vector<std::string> gone;
+    for (const auto& [uid, record] : day->second)
+      if (record->calendar == key) gone.push_back(uid);
+    for (const auto& uid : gone) day->second.erase(uid);
+    day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
   }
 }
 
@@ -212,18 +272,51 @@ void load_calendar_file(const std::string& path, const std::string& key) {
     throw StoreError("UnicodeDecodeError",
                      "The file name is not valid UTF-8 text; rename the file to use it as a "
                      "calendar: " + escaped_invalid_utf8(path));
+  std::string text = read_file(path);
+  LoadedFile loaded{disk_state_of(path, text), std::make_shared<const std::string>(text)};
   // The tree keeps the file's text and views it.
-  add_calendar(path, key, parse_checked(path, read_file(path)));
+  add_calendar(path, key, parse_checked(path, std::move(text)));
+  CalendarsOnDisk.set(key, std::move(loaded));
 }
 
 }  // namespace
 
 EventDataPtr make_event_record(const std::string& key, const ical::ComponentPtr& vevent, Edate& date) {
-  return EventLoader(key, key).make_record(vevent, date);
+  EventDataPtr record = EventLoader(key, key).make_record(vevent, date);
+  if (!record) throw StoreError("ValueError", key + ": an event without a usable DTSTART");
+  return record;
 }
 
 void load_calendar_text(const std::string& path, const std::string& key, std::string_view text) {
   add_calendar(path, key, parse_checked(path, std::string(text)));
+}
+
+void install_calendar(const std::string& key, const ical::ComponentPtr& tree) {
+  std::unordered_map<const ical::Component*, EventDataPtr> kept;
+  for (const auto& [date, day] : EventsTable)
+    for (const auto& [uid, record] : day)
+      if (record->calendar == key && record->veventobj) kept[record->veventobj.get()] = record;
+  const std::string path = key;
+  EventLoader loader(path, key);
+  loader.reuse_ = [&kept](const ical::Component* c) {
+    auto it = kept.find(c);
+    return it == kept.end() ? EventDataPtr() : it->second;
+  };
+  drop_records(key);
+  CalendarsTable.set(key, tree);
+  if (!CalendarsDirty.contains(key)) CalendarsDirty.set(key, false);
+  load_events(loader, *tree);
+}
+
+void reload_calendar(const std::string& key) {
+  const std::string path = join_path(calendars_folder(), key);
+  trace("loading", path, "...");
+  std::string text = read_file(path);
+  LoadedFile loaded{disk_state_of(path, text), std::make_shared<const std::string>(text)};
+  const ical::ComponentPtr tree = parse_checked(path, std::move(text));
+  install_calendar(key, tree);
+  CalendarsDirty.set(key, false);
+  CalendarsOnDisk.set(key, std::move(loaded));
 }
 
 std::vector<std::string> list_calendar_files(const std::string& folder) {
@@ -234,11 +327,24 @@ std::vector<std::string> list_calendar_files(const std::string& folder) {
   return names;
 }
 
-void parse_ics_files() {
+std::vector<UnreadableCalendar> parse_ics_files() {
   const std::string folder = calendars_folder();
   trace("Parsing", folder);
-  for (const std::string& name : list_calendar_files(folder))
-    load_calendar_file(join_path(folder, name), name);
+  std::vector<UnreadableCalendar> unreadable;
+  for (const std::string& name : list_calendar_files(folder)) {
+    const std::string path = join_path(folder, name);
+    try {
+      load_calendar_file(path, name);
+    } catch (const StoreError& e) {
+      // What is wrong with this one file; running out of memory and the
+      // like are not, and still end the load.
+      const ErrorDetails d = error_details(e);
+      trace("skipping unreadable calendar", path);
+      report_error(d, "parse_ics_files");
+      unreadable.push_back({path, name, d});
+    }
+  }
+  return unreadable;
 }
 
 }  // namespace mobrin

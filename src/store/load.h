@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/trace.h"
 #include "ical/component.h"
 #include "store/edate.h"
 #include "store/event_data.h"
@@ -15,19 +16,43 @@ namespace mobrin {
 // Throws a StoreError when the folder is missing, a file or unreadable.
 std::vector<std::string> list_calendar_files(const std::string& folder);
 
-// Fills CalendarsTable, CalendarsDirty (false) and EventsTable from every
-// calendar file, with the "Parsing" and "loading" trace lines. The first
-// failure ends the load and is thrown as a StoreError naming the file, and
-// where it applies the line and the event.
-void parse_ics_files();
+// A calendar file that could not be read: the listed path, its name, and
+// the failure (its message names the file and, where it applies, the line
+// and the event).
+struct UnreadableCalendar {
+  std::string path;
+  std::string key;
+  ErrorDetails error;
+};
 
-// One calendar file's step of that load, from text already read: `path` is
-// named in failures, `key` is the calendar's name in the tables.
+// Fills CalendarsTable, CalendarsDirty (false), EventsTable and
+// CalendarsOnDisk from every calendar file, with the "Parsing" and
+// "loading" trace lines. A file that cannot be read (a StoreError for it)
+// is skipped (it is never in the tables, so never written, backed up or
+// renamed), named on the console and returned. Throws when the folder
+// itself cannot be listed, and for failures that are no file's fault
+// (out of memory).
+std::vector<UnreadableCalendar> parse_ics_files();
+
+// Reads calendar `key` again from its file into the tables in place of what
+// was loaded (flag false). Throws a StoreError when it cannot be read, and
+// then nothing is changed.
+void reload_calendar(const std::string& key);
+
+// Puts `tree` in the tables as calendar `key` (flag unchanged). Records
+// whose component is in `tree` stay the same objects with their texts read
+// again; the others are made anew and the old ones leave the table.
+void install_calendar(const std::string& key, const ical::ComponentPtr& tree);
+
 // The record a load makes of one VEVENT of calendar `key`, and its table
 // date, without filing it: for events that a later one with the same uid
-// and date hides from EventsTable. Throws a StoreError as the load does.
+// and date hides from EventsTable. Throws a StoreError for an event the
+// load does not show (no usable DTSTART).
 EventDataPtr make_event_record(const std::string& key, const ical::ComponentPtr& vevent, Edate& date);
 
+// One calendar file's step of that load, from text already read: `path` is
+// named in failures, `key` is the calendar's name in the tables. Throws a
+// StoreError for a file that cannot be read, and then adds nothing.
 void load_calendar_text(const std::string& path, const std::string& key, std::string_view text);
 
 }  // namespace mobrin

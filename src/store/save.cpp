@@ -14,6 +14,7 @@
 #include "store/edit.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
+#include "store/save_merge.h"
 #include "store/save_reporter.h"
 #include "store/store_error.h"
 #include "store/store_startup.h"
@@ -198,12 +199,22 @@ void generate_ics_files() {
     if (!dirty || !*dirty) continue;
     try {
       const std::string path = join_path(folder, name);
-      if (!calendar->has_child("VEVENT")) add_sole_event(calendar, name);
+      // Another program's change to the file is merged, never overwritten.
+      if (!reconcile_with_disk(folder, name)) continue;
+      const ical::ComponentPtr& merged = CalendarsTable.at(name);
+      if (!merged->has_child("VEVENT")) add_sole_event(merged, name);
       trace("writing", path, "...");
-      // Written in pieces: a large calendar is never held whole a second time.
-      const ical::Component& tree = *calendar;
-      replace_file(path, [&tree](const ByteSink& write) { ical::serialize_in_chunks(tree, write); });
+      // The bytes written are kept as the base of the next merge.
+      std::string written;
+      const ical::Component& tree = *merged;
+      replace_file(path, [&tree, &written](const ByteSink& write) {
+        ical::serialize_in_chunks(tree, [&](std::string_view piece) {
+          written.append(piece);
+          write(piece);
+        });
+      });
       *dirty = false;
+      remember_written(path, name, std::move(written));
     } catch (const std::exception& e) {
       const ErrorDetails d = error_details(e);
       report_error(d, "generate_ics_files");

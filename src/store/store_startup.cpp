@@ -3,6 +3,7 @@
 #include "base/value.h"
 #include "config/attribute_proxy.h"
 #include "store/backslash.h"
+#include "store/disk_state.h"
 #include "store/identifiers.h"
 #include "store/store_error.h"
 #include "store/tables.h"
@@ -13,6 +14,7 @@ void store_startup() {
   CalendarsTable.clear();
   EventsTable.clear();
   CalendarsDirty.clear();
+  CalendarsOnDisk.clear();
   forget_uids_in_use();
   set_retain_literal_backslashes(Configs.get("retainLiteralBackslashes").truthy());
 }

@@ -141,6 +141,42 @@ TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
   EXPECT_TRUE(x_.find_windows(MAIN_TITLE).empty());
 }
 
+// One unreadable calendar no longer stops the program: a popup names it
+// with its line and reason; Return opens the rest, Quit ends with status 1.
+// The file is never written, backed up or renamed.
+TEST_F(Startup, UnreadableCalendarsAreNamedAndLeftAlone) {
+  const fs::path calendars = install_ / "Calendars";
+  write_file(calendars / "good.ics",
+             "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:g\nDTSTAMP:20240101T000000Z\n"
+             "DTSTART;VALUE=DATE:20240105\nSUMMARY:Good\nEND:VEVENT\nEND:VCALENDAR\n");
+  const std::string bad = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:b\nSUMMARY:cut\n"
+                          "END:VCALENDAR\n";
+  write_file(calendars / "bad.ics", bad);
+  const char* const title = "Mobrin: Unreadable Calendars";
+
+  {  // Quit: exit status 1, no main window, no marker left.
+    ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+    ASSERT_TRUE(x_.press_key_in(title, "Tab space", START_MS)) << run.out() << run.err();
+    EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+    EXPECT_TRUE(x_.find_windows(MAIN_TITLE).empty());
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_NE(run.out().find("skipping unreadable calendar Calendars/bad.ics"), std::string::npos) << run.out();
+    EXPECT_NE(run.err().find("line 6: END:VCALENDAR does not match BEGIN:VEVENT of line 3"), std::string::npos)
+        << run.err();
+  }
+  {  // Return takes "Open without them": the program runs on the others.
+    ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+    ASSERT_TRUE(x_.press_key_in(title, "Return", START_MS)) << run.out() << run.err();
+    const unsigned long main = x_.wait_for_window(MAIN_TITLE, START_MS);
+    ASSERT_NE(main, 0u) << run.out() << run.err();
+    EXPECT_TRUE(x_.find_windows(ERROR_TITLE).empty());
+    close_and_confirm_exit(main);
+    EXPECT_EQ(run.wait_exit(START_MS), 0) << run.out() << run.err();
+  }
+  EXPECT_EQ(read_file(calendars / "bad.ics"), bad);
+  EXPECT_FALSE(fs::exists(calendars / "Backups"));
+}
+
 TEST_F(Startup, RelativeProgramPathAndMissingIcspath) {
   edit_setting(settings(), "icspath", "");
   // argv[0] "install/mobrin" is made absolute against the starting folder.
@@ -205,11 +241,16 @@ TEST_F(Startup, AliasBombEndsInThePopupWithoutExpanding) {
 }
 
 // A FIFO named like a calendar once blocked start-up in open() for ever.
-TEST_F(Startup, FifoCalendarEndsInThePopupNamingIt) {
+// A FIFO is no calendar: it is offered as unreadable, named with the
+// reason (here Quit is chosen, which ends with status 1).
+TEST_F(Startup, FifoCalendarIsOfferedAsUnreadableNamingIt) {
   ASSERT_EQ(::mkfifo((install_ / "Calendars" / "x.ics").c_str(), 0600), 0);
-  auto run = expect_startup_error();
-  EXPECT_NE(run->err().find("Not a plain file but a FIFO: Calendars/x.ics"), std::string::npos)
-      << run->err();
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+  ASSERT_TRUE(x_.press_key_in("Mobrin: Unreadable Calendars", "Tab space", START_MS)) << run.out() << run.err();
+  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_NE(run.err().find("Not a plain file but a FIFO: Calendars/x.ics"), std::string::npos)
+      << run.err();
+  EXPECT_FALSE(fs::exists(marker()));
 }
 
 // After a save killed half-way (here its files are made by hand, owned by a

@@ -13,6 +13,7 @@
 #include "gui/month_window.h"
 #include "gui/save_popups.h"
 #include "gui/tk/command.h"
+#include "gui/tk/interp.h"
 #include "store/edit.h"
 #include "store/load.h"
 #include "store/store_startup.h"
@@ -175,4 +176,93 @@ TEST_F(QuitSequenceTest, FailedBackupShowsItsPopupAndWritesNothing) {
   const auto again = close_answering({"no", "cancel"});
   ASSERT_EQ(again.size(), 2u);
   EXPECT_TRUE(same(again[0], kSaveQuestion));
+}
+
+namespace {
+
+// Presses button `index` of the conflict dialog each time it appears, up to
+// `times`, noting its texts; schedule before the close that opens it.
+void answer_conflicts(int index, int times, std::shared_ptr<std::vector<SeenBox>> seen, int attempts = 250) {
+  if (times <= 0) return;
+  tk::after_ms(20, [=](tk::Call&) {
+    tk::Interp& in = tk::Interp::current();
+    const std::string box = ".mobrinConflict";
+    const std::string button = box + ".button" + std::to_string(index);
+    if (!in.exists(button)) {
+      if (attempts > 0) answer_conflicts(index, times, seen, attempts - 1);
+      return;
+    }
+    seen->push_back({in.call({"wm", "title", box}), in.call({box + ".msg", "cget", "-text"})});
+    in.call({button, "invoke"});
+    answer_conflicts(index, times - 1, seen);
+  });
+}
+
+std::string summary_of(const std::string& uid) {
+  for (auto& [date, day] : mobrin::EventsTable)
+    if (const mobrin::EventDataPtr* r = day.find(uid)) return (*r)->summary;
+  return "(none)";
+}
+
+}  // namespace
+
+// Another program changed the file while it was edited here: the save merges
+// instead of overwriting, asks about an event changed on both sides, and
+// each answer of that dialog does what it says; the window shows the result.
+TEST_F(QuitSequenceTest, AnOutsideChangeIsMergedAndConflictsAreAsked) {
+  struct Case {
+    const char* what;
+    std::string outside_from, outside_to;  // the other program's edit
+    int button;                            // -1: no conflict dialog expected
+    std::string file_has, shown;           // basic-1's summary in the file and in memory
+    bool dirty_after;
+  } cases[] = {
+      {"other event", "DTSTART:20240110T183000", "DTSTART:20240110T183000\nSUMMARY:Outside", -1,
+       "SUMMARY:Dentist moved", "Dentist moved", false},
+      {"keep mine", "SUMMARY:Dentist\\, room 4", "SUMMARY:Dentist cancelled", 0, "SUMMARY:Dentist moved",
+       "Dentist moved", false},
+      {"keep theirs", "SUMMARY:Dentist\\, room 4", "SUMMARY:Dentist cancelled", 1,
+       "SUMMARY:Dentist cancelled", "Dentist cancelled", false},
+      {"cancel", "SUMMARY:Dentist\\, room 4", "SUMMARY:Dentist cancelled", 4, "SUMMARY:Dentist cancelled",
+       "Dentist moved", true},
+  };
+  for (const auto& c : cases) {
+    fs::copy_file(fs::path(MOBRIN_SOURCE_DIR) / "tests/store/fixtures/basic.ics", dir_ / "Calendars/basic.ics",
+                  fs::copy_options::overwrite_existing);
+    fs::remove_all(dir_ / "Calendars/Backups");
+    stdout_lines([] {
+      mobrin::store_startup();
+      mobrin::parse_ics_files();
+    });
+    stdout_lines([&] { main_->onGoToDate("01/10/2024"); });
+    edit_an_event();
+    std::string text = slurp(dir_ / "Calendars/basic.ics");
+    text.replace(text.find(c.outside_from), c.outside_from.size(), c.outside_to);
+    std::ofstream(dir_ / "Calendars/basic.ics", std::ios::binary) << text;
+
+    auto conflicts = std::make_shared<std::vector<SeenBox>>();
+    if (c.button >= 0) answer_conflicts(c.button, 1, conflicts);
+    const auto seen = close_answering({"yes", "cancel"});
+    ASSERT_EQ(seen.size(), 2u) << c.what;
+    const std::string after = slurp(dir_ / "Calendars/basic.ics");
+    EXPECT_NE(after.find(c.file_has), std::string::npos) << c.what << ":\n" << after;
+    if (c.button < 0) {
+      EXPECT_NE(after.find("SUMMARY:Outside"), std::string::npos) << c.what << ":\n" << after;
+      EXPECT_EQ(summary_of("basic-2"), "Outside");
+    } else {
+      ASSERT_EQ(conflicts->size(), 1u) << c.what;
+      EXPECT_EQ((*conflicts)[0].title, "Mobrin: Calendar Conflict");
+      EXPECT_NE((*conflicts)[0].message.find("\"Dentist moved\" on 01/10/2024 was changed here and in the file"),
+                std::string::npos)
+          << (*conflicts)[0].message;
+    }
+    EXPECT_EQ(summary_of("basic-1"), c.shown) << c.what;
+    EXPECT_EQ(dirty(), c.dirty_after) << c.what;
+    // The windows show memory as it now is.
+    std::vector<std::string> texts;
+    for (const auto& [date, day] : mobrin::EventsTable)
+      for (const auto& [uid, r] : day)
+        if (uid == "basic-1") texts.push_back(in().call({main_->entry_for(*r), "get"}));
+    EXPECT_EQ(texts, std::vector<std::string>{c.shown}) << c.what;
+  }
 }

@@ -81,8 +81,9 @@ std::string upper(std::string s) {
 }
 
 // What a file should give, worked out from its content lines alone: usable
-// when it is UTF-8, opens with BEGIN:VCALENDAR, closes with the matching END
-// as its last line, and every BEGIN/END in between pairs up.
+// when it is UTF-8, holds one VCALENDAR, opens with BEGIN:VCALENDAR, and
+// every BEGIN/END up to the matching END pairs up (whatever follows that END
+// is kept as it is).
 struct Expectation {
   bool usable = false;
   std::string why;  // for unusable files
@@ -102,15 +103,12 @@ Expectation classify(const std::string& bytes) {
   std::vector<std::string> open;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string u = upper(lines[i]);
+    if (open.empty() && i > 0) break;  // the text after the VCALENDAR
     if (u.rfind("BEGIN:", 0) == 0) {
-      if (open.empty() && i > 0) return {false, "text after the VCALENDAR"};
       open.push_back(u.substr(6));
     } else if (u.rfind("END:", 0) == 0) {
-      if (open.empty()) return {false, "text after the VCALENDAR"};
       if (open.back() != u.substr(4)) return {false, "BEGIN/END do not pair"};
       open.pop_back();
-    } else if (open.empty()) {
-      return {false, "text after the VCALENDAR"};
     }
   }
   if (!open.empty()) return {false, "cut short"};
@@ -128,10 +126,9 @@ bool reason_fits(const std::string& why, const std::string& reason) {
            (starts("END:") && has(" without BEGIN"));
   if (why == "several VCALENDARs")
     return reason == "a second VCALENDAR" || reason == "text before BEGIN:VCALENDAR" ||
-           reason == "text after END:VCALENDAR" || (starts("component ") && has(" outside VCALENDAR"));
+           (starts("component ") && has(" outside VCALENDAR"));
   if (why == "text before the VCALENDAR")
     return reason == "text before BEGIN:VCALENDAR" || (starts("component ") && has(" outside VCALENDAR"));
-  if (why == "text after the VCALENDAR") return reason == "text after END:VCALENDAR";
   if (why == "BEGIN/END do not pair") return starts("END:") && has(" does not match BEGIN:");
   if (why == "cut short") return starts("file ends inside ");
   return false;
@@ -216,7 +213,10 @@ TEST(Corpus, WritingBackKeepsEveryContentLine) {
     const std::string name = short_name(path);
     const auto cal = ical::parse_calendar(bytes);
     const std::string out = ical::serialize(*cal);
-    EXPECT_EQ(ical_check::check_written_form(out), "") << name;
+    EXPECT_EQ(ical_check::check_written_form(
+                  std::string_view(out).substr(0, out.size() - cal->trailer().size())),
+              "")
+        << name;
     const auto before = content_lines(bytes);
     const auto after = content_lines(out);
     ASSERT_EQ(before.size(), after.size()) << name;

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "ical/parse.h"
+#include "ical/write.h"
 
 namespace {
 
@@ -114,6 +115,30 @@ TEST(ParseCalendar, SkipsBlankLinesAndALeadingBom) {
   EXPECT_EQ(prop_at(*later, 0).value(), "\xEF\xBB\xBF");
 }
 
+// Some feeds put a line after END:VCALENDAR; it is kept byte for byte and
+// written back after it, whatever its line ends, folds or content.
+TEST(ParseCalendar, KeepsTextAfterTheCalendarByteForByte) {
+  struct Case {
+    const char* after;    // what follows "END:VCALENDAR" and its line end
+    const char* trailer;  // what the tree keeps
+  } cases[] = {
+      {"", ""},
+      {"\n\n\r\n", ""},  // blank lines only: nothing to keep
+      {"X-COMMENT:Cached from 2022\n", "X-COMMENT:Cached from 2022\n"},
+      {"\ngarbage", "garbage"},
+      {"END:VCALENDAR\r\n", "END:VCALENDAR\r\n"},
+      {"BEGIN:VEVENT\nUID:1\n fold kept\r", "BEGIN:VEVENT\nUID:1\n fold kept\r"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("BEGIN:VCALENDAR\nX:1\nEND:VCALENDAR\n") + c.after;
+    const auto cal = ical::parse_calendar(text);
+    EXPECT_EQ(cal->trailer(), c.trailer) << text;
+    EXPECT_EQ(cal->items().size(), 1u) << text;
+    EXPECT_EQ(ical::serialize(*cal), std::string("BEGIN:VCALENDAR\r\nX:1\r\nEND:VCALENDAR\r\n") + c.trailer)
+        << text;
+  }
+}
+
 TEST(ParseCalendar, KeepsUnparsableLinesVerbatimInPlace) {
   const auto cal = ical::parse_calendar(
       "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:1\nMeeting ID: 42\nX;A=\"open:v\nSUMMARY:s\n"
@@ -186,10 +211,7 @@ TEST(ParseCalendar, RefusesUnusableFilesNamingLineAndReason) {
       {"BEGIN:VEVENT\nEND:VEVENT\n", 1, "component VEVENT outside VCALENDAR"},
       {"\nBEGIN:VCALENDAR\nEND:VCALENDAR\n\nBEGIN:VCALENDAR\nEND:VCALENDAR\n", 5, "a second VCALENDAR"},
       {"BEGIN:VCALENDAR\nBEGIN:VCALENDAR\nEND:VCALENDAR\nEND:VCALENDAR\n", 2, "a second VCALENDAR"},
-      {"BEGIN:VCALENDAR\nEND:VCALENDAR\nX:1\n", 3, "text after END:VCALENDAR"},
-      {"BEGIN:VCALENDAR\nEND:VCALENDAR\nBEGIN:VEVENT\n", 3, "text after END:VCALENDAR"},
-      {"BEGIN:VCALENDAR\nEND:VCALENDAR\nEND:VCALENDAR\n", 3, "text after END:VCALENDAR"},
-      {"BEGIN:VCALENDAR\nEND:VCALENDAR\ngarbage\n", 3, "text after END:VCALENDAR"},
+      {"BEGIN:VCALENDAR\nEND:VCALENDAR\nX:1\r\nbegin:vcalendar\n", 4, "a second VCALENDAR"},
       {"END:VEVENT\n", 1, "END:VEVENT without BEGIN"},
       {"BEGIN:VCALENDAR\nBEGIN:VEVENT\nEND:VTODO\nEND:VCALENDAR\n", 3,
        "END:VTODO does not match BEGIN:VEVENT of line 2"},

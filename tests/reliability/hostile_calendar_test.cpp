@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "config/attribute_proxy.h"
+#include "config/settings_file.h"
 #include "gui/month_window.h"
 #include "gui/styling.h"
 #include "ical/text.h"
@@ -377,6 +378,47 @@ TEST_F(HostileCalendarTest, FieldsTheUserDidNotEditKeepCharactersTheDisplayRepla
   EXPECT_EQ(record(astral - 2, "plain.ics")->category, texts[astral]);
   EXPECT_EQ(record(astral, "{.ics")->summary, texts[astral]);
   EXPECT_TRUE(callback_errors.empty()) << callback_errors.front();
+}
+
+// The shipped minimumTkForEmojis must let this Tk show characters above
+// U+FFFF, which it carries through an entry intact: then typing beside an
+// emoji, and deleting the character next to it, keeps the emoji in the file.
+TEST_F(HostileCalendarTest, EditingBesideAnEmojiKeepsItWithTheShippedSetting) {
+  const Value shipped = *load_settings(rel::fs::path(MOBRIN_SOURCE_DIR) / "data").find("minimumTkForEmojis");
+  TkSupportsNonBMPs = decide_non_bmp_support(tcl_patchlevel(), shipped);
+  ASSERT_TRUE(TkSupportsNonBMPs) << "the shipped setting hides emoji on Tk " << tcl_patchlevel().value_or("?");
+  auto w = MonthWindow::create(".");
+  testsupport::stdout_lines([&] { w->onGoToDate("03/01/2024"); });
+  const std::string summary = "Party \xF0\x9F\x8E\x89 tonight \xF0\x9D\x84\x9E";  // U+1F389, U+1D11E
+  const EventDataPtr r = *EventsTable.at(Edate(3, 1, 2024)).find("plain.ics-0");
+  r->summary = summary;
+  update_event_summary(r, summary);
+  testsupport::stdout_lines([&] { w->refill_display(); });
+  const std::string e = w->entry_for(*r);
+  EXPECT_EQ(in().call({e, "get"}), summary) << "shown as stored";
+  testsupport::stdout_lines([&] {
+    in().call({"focus", "-force", e});
+    in().update();
+    // As the entry's own key bindings do: Backspace on the blank before the
+    // emoji, then text typed at the end.
+    in().call({e, "icursor", "6"});
+    in().call({"tk::EntryBackspace", e});
+    in().call({e, "icursor", "end"});
+    in().call({"tk::EntryInsert", e, " now"});
+    in().update();
+    in().call({"event", "generate", e, "<Return>"});
+    in().update();
+  });
+  const std::string edited = "Party\xF0\x9F\x8E\x89 tonight \xF0\x9D\x84\x9E now";
+  EXPECT_EQ(r->summary, edited);
+  testsupport::answer_message_boxes(".", {"yes", "cancel"}, nullptr);
+  testsupport::stdout_lines([&] { w->onQuit(); });
+  EXPECT_TRUE(popups_.popups.empty());
+  testsupport::stdout_lines([] {
+    store_startup();
+    parse_ics_files();
+  });
+  EXPECT_EQ((*EventsTable.at(Edate(3, 1, 2024)).find("plain.ics-0"))->summary, edited);
 }
 
 TEST_F(HostileCalendarTest, TclSentByAnotherClientRunsNothing) {

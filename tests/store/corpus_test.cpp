@@ -9,6 +9,7 @@
 
 #include "base/utf8.h"
 #include "ical/datetime.h"
+#include "ical/parse.h"
 #include "store/load.h"
 #include "store/save.h"
 #include "store/tables.h"
@@ -120,10 +121,10 @@ TEST_F(CorpusTest, EligibleFilesLoadAndSurviveASave) {
     fs::create_directory(calendars);
     spit(calendars / "corpus.ics", text);
     settings({});
-    try {
-      traced([] { parse_ics_files(); });
-    } catch (const std::exception& e) {
-      failures.push_back(label + ": " + e.what());
+    std::vector<UnreadableCalendar> skipped;
+    traced([&] { skipped = parse_ics_files(); });
+    if (!skipped.empty()) {
+      failures.push_back(label + ": " + skipped.front().error.message);
       continue;
     }
     ++loaded;
@@ -132,10 +133,9 @@ TEST_F(CorpusTest, EligibleFilesLoadAndSurviveASave) {
     traced([] { generate_ics_files(); });
     EXPECT_FALSE(*CalendarsDirty.find("corpus.ics")) << label;
     settings({});
-    try {
-      traced([] { parse_ics_files(); });
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << label << ": the saved file does not load: " << e.what();
+    traced([&] { skipped = parse_ics_files(); });
+    if (!skipped.empty()) {
+      ADD_FAILURE() << label << ": the saved file does not load: " << skipped.front().error.message;
       continue;
     }
     const Snapshot after = snapshot();
@@ -151,6 +151,35 @@ TEST_F(CorpusTest, EligibleFilesLoadAndSurviveASave) {
   ASSERT_GT(eligible_files, 0) << "the corpus is where the build expects it";
   EXPECT_EQ(loaded, eligible_files);
   EXPECT_TRUE(reporter.popups.empty());
+}
+
+// Every corpus file that reads as one calendar opens, whatever its events
+// hold (those without a usable start date are kept but not shown).
+TEST_F(CorpusTest, EveryFileThatReadsAsOneCalendarOpens) {
+  int calendars_read = 0, opened = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(MOBRIN_CORPUS_DIR)) {
+    if (entry.path().extension() != ".ics") continue;
+    const std::string text = slurp(entry.path());
+    try {
+      ical::parse_calendar(std::string_view(text));
+    } catch (const ical::ParseError&) {
+      continue;
+    }
+    ++calendars_read;
+    fs::remove_all(calendars);
+    fs::create_directory(calendars);
+    spit(calendars / "corpus.ics", text);
+    settings({});
+    std::vector<UnreadableCalendar> skipped;
+    traced([&] { skipped = parse_ics_files(); });
+    if (skipped.empty()) {
+      ++opened;
+      continue;
+    }
+    ADD_FAILURE() << entry.path() << ": " << skipped.front().error.message;
+  }
+  std::cout << calendars_read << " corpus files read as one calendar; " << opened << " open\n";
+  EXPECT_GT(opened, 300);
 }
 
 }  // namespace

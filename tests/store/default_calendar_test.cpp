@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <regex>
+#include <set>
 
 #include "base/platform.h"
 #include "store/default_calendar.h"
@@ -16,10 +18,20 @@ using namespace storetest;
 
 namespace {
 
-// The first-run file for the fixed clock (2024-03-05 14:07:09), lines
-// joined with `eol`.
-std::string expected_first_run(const std::string& eol) {
-  const std::string uid = "Mobrin-date240305-time140709-pid" + std::to_string(::getpid());
+// The uids of a text: "Mobrin-date240305-time140709-pid<N>-<16 hex>".
+std::vector<std::string> uids_in(const std::string& text) {
+  std::vector<std::string> out;
+  const std::regex re("\nUID:(Mobrin-date240305-time140709-pid" + std::to_string(::getpid()) +
+                      "-[0-9a-f]{16})");
+  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it)
+    out.push_back((*it)[1]);
+  return out;
+}
+
+// The first-run file for the fixed clock (2024-03-05 14:07:09 local, the
+// stamps in UTC), lines joined with `eol`, with its random `uid`.
+std::string expected_first_run(const std::string& eol, const std::string& uid) {
+  const std::string stamp = icalendar_utc_datetime_now();
   const char* lines[] = {
       "BEGIN:VCALENDAR",
       "VERSION:2.0",
@@ -31,8 +43,8 @@ std::string expected_first_run(const std::string& eol) {
       " \\nIt is stored in your Calendars folder\\, and can now be selected in the",
       " \\nCalendar pulldown of event-edit dialogs opened on day clicks and pastes.\\n",
       "CATEGORIES:+blues",
-      "CREATED:20240305T140709",
-      "DTSTAMP:20240305T140709",
+      "CREATED:@STAMP@",
+      "DTSTAMP:@STAMP@",
       "UID:@UID@",
       "X-MOBRIN-VERSION:3.0",
       "END:VEVENT",
@@ -41,7 +53,7 @@ std::string expected_first_run(const std::string& eol) {
   std::string out;
   for (const char* line : lines) {
     if (!out.empty()) out += eol;
-    out += std::regex_replace(line, std::regex("@UID@"), uid);
+    out += std::regex_replace(std::regex_replace(line, std::regex("@UID@"), uid), std::regex("@STAMP@"), stamp);
   }
   return out;
 }
@@ -58,7 +70,10 @@ TEST_F(FirstRunTest, WritesTheExactTextWithNativeLineEnds) {
     fs::remove(calendars / "Mobrin-default-calendar.ics");
     auto lines = traced([] { init_default_ics_file(); });
     EXPECT_EQ(lines, std::vector<std::string>{"Creating new calendar file: Calendars/Mobrin-default-calendar.ics"});
-    EXPECT_EQ(slurp(calendars / "Mobrin-default-calendar.ics"), expected_first_run(c.eol)) << "windows " << c.windows;
+    const std::string text = slurp(calendars / "Mobrin-default-calendar.ics");
+    const auto uids = uids_in(text);
+    ASSERT_EQ(uids.size(), 1u) << text;
+    EXPECT_EQ(text, expected_first_run(c.eol, uids[0])) << "windows " << c.windows;
   }
   RunningOnWindows = false;
   EXPECT_EQ(fs::directory_iterator(calendars)->path().filename(), "Mobrin-default-calendar.ics");
@@ -96,11 +111,15 @@ TEST_F(FirstRunTest, AddsTheUnicodeEventWhenTheSheetReadsAsUtf8) {
   const std::string text = slurp(calendars / "Mobrin-default-calendar.ics");
   EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_TRUE(text.ends_with("END:VEVENT\nEND:VCALENDAR"));
-  const std::string uid = "Mobrin-date240305-time140709-pid" + std::to_string(::getpid());
-  EXPECT_NE(text.find("\nUID:" + uid + "\n"), std::string::npos);
+  const auto uids = uids_in(text);
+  ASSERT_EQ(uids.size(), 2u) << text;
+  const std::string uid = uids[1];
+  EXPECT_NE(text.find("\nUID:" + uids[0] + "\n"), std::string::npos);
   EXPECT_NE(text.find("\nUID:" + uid + "-unicodefile\n"), std::string::npos);
+  EXPECT_NE(uids[0], uids[1]) << "uids made in one second differ in their random part";
   EXPECT_NE(text.find("\nSUMMARY:Unicode cheatsheet\nDESCRIPTION:Arrows"), std::string::npos);
-  EXPECT_NE(text.find("\nCATEGORIES:_wheat\nCREATED:20240305T140709\nDTSTAMP:20240305T140709\n"), std::string::npos);
+  const std::string stamp = icalendar_utc_datetime_now();
+  EXPECT_NE(text.find("\nCATEGORIES:_wheat\nCREATED:" + stamp + "\nDTSTAMP:" + stamp + "\n"), std::string::npos);
   // Folded: the escaped text alone is cut at 75 octets, so only the first
   // line may run up to 12 octets longer ("DESCRIPTION:").
   bool in_description = false;
@@ -134,7 +153,10 @@ TEST_F(FirstRunTest, LeavesOutTheUnicodeEventSilentlyWhenTheSheetIsUnusable) {
     fs::remove(calendars / "Mobrin-default-calendar.ics");
     auto lines = traced([] { init_default_ics_file(); });
     EXPECT_EQ(lines.size(), 1u) << "only the creation line is traced";
-    EXPECT_EQ(slurp(calendars / "Mobrin-default-calendar.ics"), expected_first_run("\n"));
+    const std::string text = slurp(calendars / "Mobrin-default-calendar.ics");
+    const auto uids = uids_in(text);
+    ASSERT_EQ(uids.size(), 1u) << text;
+    EXPECT_EQ(text, expected_first_run("\n", uids[0]));
     EXPECT_TRUE(reporter.popups.empty());
   }
 }
@@ -165,24 +187,34 @@ TEST(Identifiers, FormsOfDatesAndUids) {
   set_clock_source([] { return fixed_time(2009, 11, 2, 8, 5, 3); });
   EXPECT_EQ(icalendar_date_now(), "20091102");
   EXPECT_EQ(icalendar_datetime_now(), "20091102T080503");
+  // The same instant in UTC, whatever the zone the test runs in.
+  const std::time_t t = fixed_time(2009, 11, 2, 8, 5, 3);
+  std::tm u{};
+  gmtime_r(&t, &u);
+  char utc[32];
+  std::strftime(utc, sizeof utc, "%Y%m%dT%H%M%SZ", &u);
+  EXPECT_EQ(icalendar_utc_datetime_now(), utc);
   const std::string uid = icalendar_unique_id();
-  EXPECT_EQ(uid, "Mobrin-date091102-time080503-pid" + std::to_string(::getpid()));
-  EXPECT_EQ(icalendar_unique_id(), uid) << "unique only per second";
+  const std::string prefix = "Mobrin-date091102-time080503-pid" + std::to_string(::getpid()) + "-";
+  EXPECT_TRUE(uid.starts_with(prefix)) << uid;
+  EXPECT_TRUE(std::regex_match(uid.substr(prefix.size()), std::regex("[0-9a-f]{16}"))) << uid;
   set_clock_source({});
   EXPECT_TRUE(std::regex_match(icalendar_datetime_now(), std::regex(R"(\d{8}T\d{6})")));
-  EXPECT_TRUE(std::regex_match(icalendar_unique_id(), std::regex(R"(Mobrin-date\d{6}-time\d{6}-pid\d+)")));
+  EXPECT_TRUE(std::regex_match(icalendar_utc_datetime_now(), std::regex(R"(\d{8}T\d{6}Z)")));
+  EXPECT_TRUE(std::regex_match(icalendar_unique_id(), std::regex(R"(Mobrin-date\d{6}-time\d{6}-pid\d+-[0-9a-f]{16})")));
 }
 
-TEST(Identifiers, NewUniqueUidNeverRepeatsAUidInUse) {
+// Uids made in one second, here or on another machine, differ by their
+// random part; new_unique_uid still never hands out one in use.
+TEST(Identifiers, UidsOfOneSecondDiffer) {
   set_clock_source([] { return fixed_time(); });
   forget_uids_in_use();
-  const std::string base = icalendar_unique_id();
-  note_uid_in_use(base + "-2");  // as if loaded from a file
-  EXPECT_EQ(new_unique_uid(), base);
-  EXPECT_EQ(new_unique_uid(), base + "-3");
-  EXPECT_EQ(new_unique_uid(), base + "-4");
-  set_clock_source([] { return fixed_time() + 1; });
-  EXPECT_EQ(new_unique_uid(), icalendar_unique_id()) << "a new second needs no suffix";
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string uid = new_unique_uid();
+    EXPECT_TRUE(uid_in_use(uid));
+    EXPECT_TRUE(seen.insert(uid).second) << uid;
+  }
   set_clock_source({});
 }
 

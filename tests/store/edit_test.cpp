@@ -71,11 +71,14 @@ TEST_F(EditTest, AddMakesTheDayPresentAndTheRecordStored) {
   EXPECT_EQ(vevents.back(), rec->veventobj) << "added at the end of the calendar";
   const ical::Component& v = *rec->veventobj;
   EXPECT_EQ(property_names(v), (std::vector<std::string>{"UID", "SUMMARY", "DTSTART", "DTSTAMP", "CREATED",
-                                                         "DESCRIPTION", "CATEGORIES"}));
+                                                         "LAST-MODIFIED", "DESCRIPTION", "CATEGORIES"}));
   EXPECT_EQ(raw(v, "DTSTART"), "20240820");
   EXPECT_EQ(v.find("DTSTART")->param("VALUE"), "DATE");
-  EXPECT_EQ(raw(v, "DTSTAMP"), "20240305T140709");
-  EXPECT_EQ(raw(v, "CREATED"), "20240305T140709");
+  // The stamps are the clock's instant in UTC, as peers require.
+  EXPECT_EQ(raw(v, "DTSTAMP"), icalendar_utc_datetime_now());
+  EXPECT_TRUE(raw(v, "DTSTAMP").ends_with("Z"));
+  EXPECT_EQ(raw(v, "CREATED"), icalendar_utc_datetime_now());
+  EXPECT_EQ(raw(v, "LAST-MODIFIED"), icalendar_utc_datetime_now());
   EXPECT_EQ(raw(v, "CATEGORIES"), "fun\\, games") << "a typed comma stays inside one category";
 
   reload();
@@ -134,7 +137,8 @@ TEST_F(EditTest, UpdateReplacesTextsAndStampAndKeepsEverythingElse) {
   EXPECT_EQ(raw(v, "DTSTART"), "20240110");
   EXPECT_EQ(raw(v, "CREATED"), "20231231T080000");
   EXPECT_EQ(raw(v, "LOCATION"), "Main street");
-  EXPECT_EQ(raw(v, "DTSTAMP"), "20240305T140709") << "refreshed";
+  EXPECT_EQ(raw(v, "DTSTAMP"), icalendar_utc_datetime_now()) << "refreshed";
+  EXPECT_EQ(raw(v, "LAST-MODIFIED"), icalendar_utc_datetime_now());
   EXPECT_EQ(raw(v, "DESCRIPTION"), "") << "an empty description is written as an empty value";
   EXPECT_EQ(v.find_all("CATEGORIES").size(), 1u);
   EXPECT_EQ(raw(v, "CATEGORIES"), "care");
@@ -166,6 +170,7 @@ TEST_F(EditTest, SummaryUpdateReplacesOnlyTheSummary) {
   update_event_summary(rec, rec->summary);
   EXPECT_EQ(raw(*rec->veventobj, "SUMMARY"), "New\\; summary\\, here");
   EXPECT_EQ(raw(*rec->veventobj, "DTSTAMP"), stamp);
+  EXPECT_EQ(raw(*rec->veventobj, "LAST-MODIFIED"), icalendar_utc_datetime_now()) << "peers see the change";
   EXPECT_EQ(raw(*rec->veventobj, "DESCRIPTION"), description);
   EXPECT_TRUE(*CalendarsDirty.find("basic.ics"));
   reload();
@@ -181,7 +186,7 @@ TEST_F(EditTest, PasteIsANewEventWithOnlyTheTexts) {
   EXPECT_NE(pasted->veventobj, source->veventobj);
   EXPECT_FALSE(pasted->veventobj->has("RRULE"));
   EXPECT_FALSE(pasted->veventobj->has_child("VALARM"));
-  EXPECT_EQ(raw(*pasted->veventobj, "CREATED"), "20240305T140710");
+  EXPECT_EQ(raw(*pasted->veventobj, "CREATED"), icalendar_utc_datetime_now());
   EXPECT_EQ(pasted->orderby, Edate(3, 5, 2024));
 }
 

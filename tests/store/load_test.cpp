@@ -8,8 +8,10 @@
 #include <set>
 
 #include "base/platform.h"
+#include "store/edit.h"
 #include "store/file_io.h"
 #include "store/load.h"
+#include "store/save.h"
 #include "store/store_error.h"
 #include "store/tables.h"
 #include "store_fixture.h"
@@ -38,10 +40,12 @@ std::vector<std::string> calendar_names() {
   return out;
 }
 
-// Loads and returns the failure, or fails the test when the load succeeds.
+// Loads and returns the failure (the folder's, or the first skipped
+// file's), or fails the test when the load succeeds.
 StoreError load_failure() {
   try {
-    parse_ics_files();
+    const auto skipped = parse_ics_files();
+    if (!skipped.empty()) return StoreError(skipped.front().error.kind, skipped.front().error.message);
   } catch (const StoreError& e) {
     return e;
   }
@@ -167,6 +171,24 @@ TEST_F(LoadTest, CategoryIsTheFirstValueOfTheFirstProperty) {
   }
 }
 
+// The local date of a UTC instant, as the ordering date of a stamp in UTC.
+Edate local_date_of_utc(int y, int mo, int d, int h, int mi, int s) {
+  std::tm u{};
+  u.tm_year = y - 1900;
+  u.tm_mon = mo - 1;
+  u.tm_mday = d;
+  u.tm_hour = h;
+  u.tm_min = mi;
+  u.tm_sec = s;
+  const std::time_t t = ::timegm(&u);
+  std::tm l{};
+  ::localtime_r(&t, &l);
+  return Edate(l.tm_mon + 1, l.tm_mday, l.tm_year + 1900);
+}
+
+// DTSTART is filed as written; a stamp in UTC orders by its local day, as
+// the stamps Mobrin writes are in UTC but stand for the local day of
+// creation.
 TEST_F(LoadTest, DatesAreTakenAsWrittenAndOrderbyPrefersCreated) {
   put_fixture("zoned_dates.ics");
   traced([] { parse_ics_files(); });
@@ -175,10 +197,10 @@ TEST_F(LoadTest, DatesAreTakenAsWrittenAndOrderbyPrefersCreated) {
     const char* uid;
     Edate orderby;
   } cases[] = {
-      {{1, 15, 2024}, "utc", {1, 1, 2024}},
-      {{1, 16, 2024}, "tzid", {1, 1, 2024}},
-      {{1, 17, 2024}, "created-wins", {7, 4, 2022}},
-      {{1, 17, 2024}, "dtstamp-only", {12, 25, 2023}},
+      {{1, 15, 2024}, "utc", local_date_of_utc(2024, 1, 1, 9, 0, 0)},
+      {{1, 16, 2024}, "tzid", local_date_of_utc(2024, 1, 1, 9, 0, 0)},
+      {{1, 17, 2024}, "created-wins", local_date_of_utc(2022, 7, 4, 12, 0, 0)},
+      {{1, 17, 2024}, "dtstamp-only", local_date_of_utc(2023, 12, 25, 23, 59, 59)},
   };
   for (const auto& c : cases) {
     auto r = record(c.date, c.uid);
@@ -232,17 +254,12 @@ TEST_F(LoadTest, FoldedCrlfFileLoads) {
   EXPECT_EQ(record(Edate(6, 1, 2024), "crlf-1")->summary, "Folded summary with \u00e9 and \u2713");
 }
 
-TEST_F(LoadTest, BadFilesStopTheLoadNamingFileLineAndEvent) {
+TEST_F(LoadTest, BadFilesAreSkippedNamingFileLineAndEvent) {
   struct Case {
     const char* fixture;
     const char* kind;
     std::vector<std::string> parts;  // each must be in the message
   } cases[] = {
-      {"missing_uid.ics", "ParseError", {"Calendars/missing_uid.ics", "line 9", "Lunch without UID", "UID"}},
-      {"missing_dtstamp.ics", "ParseError", {"Calendars/missing_dtstamp.ics", "line 9", "lacks-DTSTAMP", "DTSTAMP"}},
-      {"missing_dtstart.ics", "ParseError", {"Calendars/missing_dtstart.ics", "line 9", "lacks-DTSTART", "DTSTART"}},
-      {"bad_date.ics", "ValueError", {"Calendars/bad_date.ics", "line 7", "bad-date", "20240230"}},
-      {"bad_created.ics", "ValueError", {"Calendars/bad_created.ics", "line 7", "bad-created", "CREATED"}},
       {"invalid_utf8.ics", "UnicodeDecodeError", {"Calendars/invalid_utf8.ics", "line 8"}},
       {"truncated.ics", "ParseError", {"Calendars/truncated.ics"}},
       {"unbalanced.ics", "ParseError", {"Calendars/unbalanced.ics", "line 8"}},
@@ -259,6 +276,103 @@ TEST_F(LoadTest, BadFilesStopTheLoadNamingFileLineAndEvent) {
     for (const auto& part : c.parts)
       EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << c.fixture << ": " << e.what();
   }
+}
+
+// One unreadable file costs only itself: the others load, and it is never
+// in the tables, so a save can neither write nor back it up.
+TEST_F(LoadTest, AnUnreadableFileIsSkippedAndLeftAlone) {
+  put_fixture("basic.ics");
+  const fs::path bad = put_fixture("unbalanced.ics");
+  const std::string bad_bytes = slurp(bad);
+  std::vector<UnreadableCalendar> skipped;
+  const auto lines = traced([&] { skipped = parse_ics_files(); });
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0].path, "Calendars/unbalanced.ics");
+  EXPECT_EQ(skipped[0].key, "unbalanced.ics");
+  EXPECT_NE(skipped[0].error.message.find("line 8"), std::string::npos) << skipped[0].error.message;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping unreadable calendar Calendars/unbalanced.ics"),
+            lines.end());
+  EXPECT_EQ(calendar_names(), std::vector<std::string>{"basic.ics"});
+  EXPECT_FALSE(CalendarsDirty.contains("unbalanced.ics"));
+  EXPECT_TRUE(record(Edate(1, 10, 2024), "basic-1"));
+  EXPECT_FALSE(record(Edate(5, 1, 2024), "unbalanced")) << "nothing of the skipped file is in the table";
+  CalendarsDirty.set("basic.ics", true);
+  traced([] {
+    ASSERT_TRUE(backup_ics_files());
+    generate_ics_files();
+  });
+  EXPECT_EQ(slurp(bad), bad_bytes);
+  for (const auto& e : fs::directory_iterator(calendars / "Backups"))
+    EXPECT_EQ(e.path().filename().string().find("unbalanced"), std::string::npos) << e.path();
+}
+
+// What is only unusual loads: events without a UID, creation dates that are
+// no dates (or missing), text after END:VCALENDAR, events without a usable
+// start date (not shown, named on the console). Each keeps its file's bytes
+// through a save of an edit elsewhere in the calendar.
+TEST_F(LoadTest, UnusualCalendarsLoadAndKeepTheirQuirks) {
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+      "BEGIN:VEVENT\r\nUID:year-zero\r\nCREATED:00001231T000000Z\r\nDTSTAMP:20230704T120000\r\n"
+      "DTSTART;VALUE=DATE:20240301\r\nSUMMARY:Exported\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:nothing-but-start\r\nCREATED:yesterday\r\nDTSTART:20240302T100000\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nDTSTAMP:20240101T090000\r\nDTSTART;VALUE=DATE:20240303\r\nSUMMARY:No uid one\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nDTSTAMP:20240101T090000\r\nDTSTART;VALUE=DATE:20240303\r\nSUMMARY:No uid two\r\nEND:VEVENT\r\n"
+      "END:VCALENDAR\r\nX-COMMENT:Cached from 2022-02-20\n\nmore\r";
+  put("odd.ics", text);
+  put_fixture("missing_uid.ics");
+  put_fixture("missing_dtstamp.ics");
+  put_fixture("bad_created.ics");
+  put_fixture("missing_dtstart.ics");
+  put_fixture("bad_date.ics");
+  std::vector<UnreadableCalendar> skipped;
+  const auto lines = traced([&] { skipped = parse_ics_files(); });
+  EXPECT_TRUE(skipped.empty()) << skipped.front().error.message;
+  for (const char* hidden : {"not shown: Calendars/missing_dtstart.ics, line 9: event \"lacks-DTSTART\" has no DTSTART",
+                             "not shown: Calendars/bad_date.ics, line 7: event \"bad-date\" has DTSTART "
+                             "\"20240230\", which is no date"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), hidden), lines.end()) << hidden;
+  EXPECT_TRUE(record(Edate(5, 1, 2024), "fine")) << "the rest of that calendar shows";
+  EXPECT_EQ(CalendarsTable.at("missing_dtstart.ics")->children("VEVENT").size(), 2u) << "the hidden event is kept";
+
+  struct Case {
+    Edate date;
+    const char* summary;
+    Edate orderby;  // CREATED, else DTSTAMP, else DTSTART's date
+  } cases[] = {
+      {{3, 1, 2024}, "Exported", {7, 4, 2023}},
+      {{3, 2, 2024}, "", {3, 2, 2024}},
+      {{3, 3, 2024}, "No uid one", {1, 1, 2024}},
+      {{3, 3, 2024}, "No uid two", {1, 1, 2024}},
+      {{5, 2, 2024}, "Lunch without UID", {1, 1, 2024}},
+      {{5, 2, 2024}, "Lunch without DTSTAMP", {5, 2, 2024}},
+      {{2, 10, 2024}, "", {1, 1, 2024}},
+  };
+  for (const auto& c : cases) {
+    auto day = EventsTable.find(c.date);
+    ASSERT_NE(day, EventsTable.end()) << c.summary;
+    EventDataPtr found;
+    for (const auto& [uid, r] : day->second)
+      if (r->summary == c.summary) found = r;
+    ASSERT_TRUE(found) << c.summary << " on " << c.date.as_string();
+    EXPECT_EQ(found->orderby, c.orderby) << c.summary;
+  }
+
+  // An edit in the odd calendar keeps every other byte of it.
+  auto exported = record(Edate(3, 1, 2024), "year-zero");
+  ASSERT_TRUE(exported);
+  exported->summary = "Exported!";
+  update_event_summary(exported, "Exported!");
+  traced([] {
+    ASSERT_TRUE(backup_ics_files());
+    generate_ics_files();
+  });
+  const std::string out = slurp(calendars / "odd.ics");
+  EXPECT_TRUE(out.ends_with("END:VCALENDAR\r\nX-COMMENT:Cached from 2022-02-20\n\nmore\r")) << out;
+  EXPECT_NE(out.find("CREATED:00001231T000000Z\r\n"), std::string::npos);
+  EXPECT_NE(out.find("SUMMARY:No uid one\r\n"), std::string::npos);
+  EXPECT_NE(out.find("SUMMARY:No uid two\r\n"), std::string::npos);
+  EXPECT_EQ(out.find("SUMMARY:Exported\r\n"), std::string::npos);
 }
 
 TEST_F(LoadTest, CalendarsFolderThatIsMissingAFileOrUnreadable) {

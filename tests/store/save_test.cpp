@@ -220,7 +220,9 @@ TEST_F(SaveTest, EmptiedCalendarGetsTheGeneratedSoleEvent) {
   EXPECT_EQ(sole.description,
             "Required sole event generated.\nTo completely remove this calendar from the GUI,\n"
             "delete its ics file from your Calendars folder.");
-  EXPECT_EQ(sole.uid, "Mobrin-date240305-time140709-pid" + std::to_string(::getpid()) + "-r.ics");
+  const std::string prefix = "Mobrin-date240305-time140709-pid" + std::to_string(::getpid()) + "-";
+  EXPECT_TRUE(sole.uid.starts_with(prefix) && sole.uid.ends_with("-r.ics")) << sole.uid;
+  EXPECT_EQ(sole.uid.size(), prefix.size() + 16 + 6) << "16 random hex digits, then \"-r.ics\"";
   EXPECT_EQ(sole.orderby, Edate(3, 5, 2024));
 }
 

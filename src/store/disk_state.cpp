@@ -1,0 +1,73 @@
+#include "store/disk_state.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "store/file_io.h"
+#include "store/store_error.h"
+
+namespace mobrin {
+
+OrderedMap<std::string, LoadedFile> CalendarsOnDisk;
+
+std::uint64_t content_hash(std::string_view bytes) {
+  // FNV-1a, 64 bits: only compares a file with itself, never an attacker's.
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+DiskState stat_disk_state(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    throw os_error(errno, path);
+  }
+  DiskState s;
+  s.exists = true;
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+DiskState disk_state_of(const std::string& path, std::string_view bytes) {
+  DiskState s = stat_disk_state(path);
+  s.hash_known = true;
+  s.hash = content_hash(bytes);
+  struct timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t now_ns = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  s.racy = now_ns - s.mtime_ns < 2'000'000'000;
+  return s;
+}
+
+DiskChange what_changed(const DiskState& loaded, const DiskState& now) {
+  if (!now.exists) return loaded.exists ? DiskChange::Deleted : DiskChange::Unchanged;
+  if (!loaded.exists) return DiskChange::Changed;
+  if (now.size == loaded.size && now.mtime_ns == loaded.mtime_ns && !loaded.racy)
+    return DiskChange::Unchanged;
+  if (!now.hash_known || !loaded.hash_known) return DiskChange::ReadBytes;
+  return now.size == loaded.size && now.hash == loaded.hash ? DiskChange::Unchanged : DiskChange::Changed;
+}
+
+DiskChange calendar_change_on_disk(const std::string& folder, const std::string& name) {
+  const LoadedFile* loaded = CalendarsOnDisk.find(name);
+  if (!loaded) return DiskChange::Changed;
+  const std::string path = join_path(folder, name);
+  DiskState now = stat_disk_state(path);
+  DiskChange change = what_changed(loaded->state, now);
+  if (change != DiskChange::ReadBytes) return change;
+  const std::string bytes = read_file(path);
+  now.size = bytes.size();
+  now.hash = content_hash(bytes);
+  now.hash_known = true;
+  change = what_changed(loaded->state, now);
+  return change == DiskChange::ReadBytes ? DiskChange::Changed : change;
+}
+
+}  // namespace mobrin
