@@ -86,13 +86,35 @@ void utf8_append(std::string& out, std::uint32_t cp) {
   }
 }
 
+namespace {
+
+// Bytes of the character at s[i]: a whole sequence, or one invalid byte.
+std::size_t char_bytes(std::string_view s, std::size_t i) {
+  std::uint32_t cp;
+  const std::size_t len = utf8_decode(s, i, cp);
+  return len == 0 ? 1 : len;
+}
+
+}  // namespace
+
+std::size_t utf8_length(std::string_view s) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); i += char_bytes(s, i)) ++chars;
+  return chars;
+}
+
+std::size_t utf8_prefix_bytes(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return s.size();
+  std::size_t cut = max_bytes;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
 std::string shortened(std::string_view s, std::size_t max_chars) {
   std::size_t i = 0;
   for (std::size_t chars = 0; i < s.size(); ++chars) {
     if (chars == max_chars) return std::string(s.substr(0, i)) + "...";
-    std::uint32_t cp;
-    const std::size_t len = utf8_decode(s, i, cp);
-    i += len == 0 ? 1 : len;
+    i += char_bytes(s, i);
   }
   return std::string(s);
 }

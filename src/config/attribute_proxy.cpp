@@ -1,5 +1,6 @@
 #include "config/attribute_proxy.h"
 
+#include "base/ordered_pairs.h"
 #include "base/trace.h"
 
 namespace mobrin {
@@ -24,13 +25,7 @@ const Value& AttributeProxy::get(std::string_view key) const {
 
 void AttributeProxy::set(std::string_view key, Value v) {
   Value::Mapping m = wrapped_.is_mapping() ? wrapped_.as_mapping() : Value::Mapping{};
-  bool found = false;
-  for (auto& [k, val] : m)
-    if (k == key) {
-      val = v;
-      found = true;
-    }
-  if (!found) m.emplace_back(std::string(key), std::move(v));
+  insert_or_replace(m, key, std::move(v));
   wrapped_ = Value(std::move(m));
 }
 

@@ -98,72 +98,98 @@ namespace {
 // letter, so for a letter one OR and one compare take both cases.
 inline unsigned char fold_bits(unsigned char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0x00; }
 
-// The vector scan over blocks of W bytes: candidates are positions whose
-// first and last bytes match the needle's (folded), checked in full. Bytes
-// of the blocks read are ORed into `seen` to tell whether the text is ASCII.
-// Returns the match or npos; `*next` is where the scalar tail must go on.
+// The vector operations of one block width. The AVX2 ones are compiled for
+// AVX2 alone; they are plain inline (not forced) so that the shared scan,
+// itself compiled for the base target, may hold them until it is inlined
+// into the AVX2 caller, where they inline too.
 #if defined(__SSE2__)
-std::size_t scan_sse2(const char* h, std::size_t len, std::string_view needle, std::size_t start,
-                      std::size_t* next, unsigned* seen_high) {
-  const std::size_t n = needle.size();
-  const auto first = static_cast<unsigned char>(needle[0]);
-  const auto last = static_cast<unsigned char>(needle[n - 1]);
-  const __m128i f = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i fm = _mm_set1_epi8(static_cast<char>(fold_bits(first)));
-  const __m128i l = _mm_set1_epi8(static_cast<char>(last));
-  const __m128i lm = _mm_set1_epi8(static_cast<char>(fold_bits(last)));
-  __m128i seen = _mm_setzero_si128();
-  std::size_t i = start;
-  for (; i + n - 1 + 16 <= len; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + n - 1));
-    seen = _mm_or_si128(seen, a);
-    const __m128i ea = _mm_cmpeq_epi8(_mm_or_si128(a, fm), f);
-    const __m128i eb = _mm_cmpeq_epi8(_mm_or_si128(b, lm), l);
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(ea, eb)));
-    while (mask != 0) {
-      const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
-      if (n <= 2 || equal_nocase(h + i + bit + 1, needle.data() + 1, n - 2)) return i + bit;
-      mask &= mask - 1;
-    }
-  }
-  *seen_high |= static_cast<unsigned>(_mm_movemask_epi8(seen));
-  *next = i;
-  return std::string_view::npos;
-}
+struct Sse2Block {
+  using Vec = __m128i;
+  static constexpr std::size_t WIDTH = 16;
+  static Vec splat(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
+  static Vec zero() { return _mm_setzero_si128(); }
+  static Vec load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static Vec bit_or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+  static Vec bit_and(Vec a, Vec b) { return _mm_and_si128(a, b); }
+  static Vec equal(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+  static unsigned high_bits(Vec a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
+};
 #endif
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define MOBRIN_HAVE_AVX2_SCAN 1
-__attribute__((target("avx2"))) std::size_t scan_avx2(const char* h, std::size_t len,
-                                                     std::string_view needle, std::size_t start,
-                                                     std::size_t* next, unsigned* seen_high) {
+// __m256i crosses between functions of one target only; the warning that
+// its passing differs without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define MOBRIN_AVX2 __attribute__((target("avx2")))
+struct Avx2Block {
+  using Vec = __m256i;
+  static constexpr std::size_t WIDTH = 32;
+  MOBRIN_AVX2 static Vec splat(unsigned char c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+  MOBRIN_AVX2 static Vec zero() { return _mm256_setzero_si256(); }
+  MOBRIN_AVX2 static Vec load(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  MOBRIN_AVX2 static Vec bit_or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+  MOBRIN_AVX2 static Vec bit_and(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+  MOBRIN_AVX2 static Vec equal(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
+  MOBRIN_AVX2 static unsigned high_bits(Vec a) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(a));
+  }
+};
+#endif
+
+// The vector scan over blocks of Block::WIDTH bytes: candidates are
+// positions whose first and last bytes match the needle's (folded), checked
+// in full. Bytes of the blocks read are ORed into `seen` to tell whether the
+// text is ASCII. Returns the match or npos; `*next` is where the scalar tail
+// must go on. Always inlined, so each caller's target applies to its body.
+template <class Block>
+[[gnu::always_inline]] inline std::size_t scan_blocks(const char* h, std::size_t len,
+                                                      std::string_view needle, std::size_t start,
+                                                      std::size_t* next, unsigned* seen_high) {
+  using Vec = typename Block::Vec;
   const std::size_t n = needle.size();
   const auto first = static_cast<unsigned char>(needle[0]);
   const auto last = static_cast<unsigned char>(needle[n - 1]);
-  const __m256i f = _mm256_set1_epi8(static_cast<char>(first));
-  const __m256i fm = _mm256_set1_epi8(static_cast<char>(fold_bits(first)));
-  const __m256i l = _mm256_set1_epi8(static_cast<char>(last));
-  const __m256i lm = _mm256_set1_epi8(static_cast<char>(fold_bits(last)));
-  __m256i seen = _mm256_setzero_si256();
+  const Vec f = Block::splat(first);
+  const Vec fm = Block::splat(fold_bits(first));
+  const Vec l = Block::splat(last);
+  const Vec lm = Block::splat(fold_bits(last));
+  Vec seen = Block::zero();
   std::size_t i = start;
-  for (; i + n - 1 + 32 <= len; i += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + n - 1));
-    seen = _mm256_or_si256(seen, a);
-    const __m256i ea = _mm256_cmpeq_epi8(_mm256_or_si256(a, fm), f);
-    const __m256i eb = _mm256_cmpeq_epi8(_mm256_or_si256(b, lm), l);
-    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(ea, eb)));
+  for (; i + n - 1 + Block::WIDTH <= len; i += Block::WIDTH) {
+    const Vec a = Block::load(h + i);
+    const Vec b = Block::load(h + i + n - 1);
+    seen = Block::bit_or(seen, a);
+    const Vec ea = Block::equal(Block::bit_or(a, fm), f);
+    const Vec eb = Block::equal(Block::bit_or(b, lm), l);
+    unsigned mask = Block::high_bits(Block::bit_and(ea, eb));
     while (mask != 0) {
       const auto bit = static_cast<std::size_t>(__builtin_ctz(mask));
       if (n <= 2 || equal_nocase(h + i + bit + 1, needle.data() + 1, n - 2)) return i + bit;
       mask &= mask - 1;
     }
   }
-  *seen_high |= static_cast<unsigned>(_mm256_movemask_epi8(seen));
+  *seen_high |= Block::high_bits(seen);
   *next = i;
   return std::string_view::npos;
 }
+
+#if defined(__SSE2__)
+std::size_t scan_sse2(const char* h, std::size_t len, std::string_view needle, std::size_t start,
+                      std::size_t* next, unsigned* seen_high) {
+  return scan_blocks<Sse2Block>(h, len, needle, start, next, seen_high);
+}
+#endif
+
+#if defined(MOBRIN_HAVE_AVX2_SCAN)
+MOBRIN_AVX2 std::size_t scan_avx2(const char* h, std::size_t len, std::string_view needle,
+                                  std::size_t start, std::size_t* next, unsigned* seen_high) {
+  return scan_blocks<Avx2Block>(h, len, needle, start, next, seen_high);
+}
+#pragma GCC diagnostic pop
 
 bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/names.h"
+#include "base/utf8.h"
 #include "config/attribute_proxy.h"
 #include "gui/click_state.h"
 #include "gui/edit_event_dialog.h"
@@ -12,14 +13,6 @@
 #include "store/edit.h"
 
 namespace mobrin {
-namespace {
-
-std::size_t char_count(const std::string& utf8) {
-  return static_cast<std::size_t>(std::count_if(
-      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-}  // namespace
 
 CutCopyDialog::CutCopyDialog(MonthWindowPtr monthwindow, int rootx, int rooty, Edate edate,
                              EventDataPtr icsdata)
@@ -57,7 +50,7 @@ void CutCopyDialog::make_widgets(int rootx, int rooty) {
   tryfgconfig(messagelabel, Configs.get("eventdialogfg"));
   tryfontconfig(messagelabel, Configs.get("daysfont"));
   in.call({messagelabel, "configure", "-width",
-           static_cast<long>(std::max<std::size_t>(40, char_count(text)))});
+           static_cast<long>(std::max<std::size_t>(40, utf8_length(text)))});
 
   in.call({"wm", "title", dialogwin, window_title("Event Actions")});
   std::string position(1, '+');

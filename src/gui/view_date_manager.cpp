@@ -24,17 +24,6 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    std::uint32_t cp = 0;
-    std::size_t len = utf8_decode(s, i, cp);
-    i += len ? len : 1;
-    ++n;
-  }
-  return n;
-}
-
 // A decimal whole number with blanks around it ignored and an optional sign.
 int parse_part(std::string_view part, const char* name) {
   std::size_t b = 0, e = part.size();
@@ -109,9 +98,9 @@ bool ViewDateManager::setdate(std::string_view datestr) {
     if (parts.size() != 3)
       throw DateTextError{"expected month/day/year, got " + std::to_string(parts.size()) +
                           (parts.size() == 1 ? " part" : " parts")};
-    if (char_count(parts[2]) != 4)
+    if (utf8_length(parts[2]) != 4)
       throw DateTextError{"year part must be 4 characters, got " +
-                          std::to_string(char_count(parts[2]))};
+                          std::to_string(utf8_length(parts[2]))};
     const int month = parse_part(parts[0], "month");
     const int day = parse_part(parts[1], "day");
     const int year = parse_part(parts[2], "year");

@@ -23,9 +23,7 @@ std::string shown(std::string_view s) {
   constexpr std::size_t kMax = 40;
   std::string out;
   if (s.size() > kMax) {
-    std::size_t cut = kMax;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    out.assign(s.substr(0, cut));
+    out.assign(s.substr(0, mobrin::utf8_prefix_bytes(s, kMax)));
     out += "...";
   } else {
     out.assign(s);

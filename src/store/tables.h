@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ordered_pairs.h"
 #include "ical/component.h"
 #include "store/edate.h"
 #include "store/event_data.h"
@@ -30,10 +31,7 @@ class OrderedMap {
   }
   bool contains(const K& k) const { return find(k) != nullptr; }
   // Inserts at the end, or replaces the value in place (keeping position).
-  void set(const K& k, V v) {
-    if (V* cur = find(k)) *cur = std::move(v);
-    else items_.emplace_back(k, std::move(v));
-  }
+  void set(const K& k, V v) { insert_or_replace(items_, k, std::move(v)); }
   // Inserts at the end a key the caller knows is not there yet (no search:
   // filling a day of very many events).
   void append_new(const K& k, V v) { items_.emplace_back(k, std::move(v)); }

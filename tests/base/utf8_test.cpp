@@ -41,3 +41,39 @@ TEST(Utf8FirstInvalid, AgreesWithDecodingCharacterByCharacter) {
   EXPECT_EQ(mobrin::utf8_first_invalid(""), std::string_view::npos);
   EXPECT_EQ(mobrin::utf8_first_invalid(std::string(33, 'x') + "\xFF"), 33u);
 }
+
+// Counting and cutting agree on what a character is: a whole sequence, or
+// one byte that does not start a valid one (a cut-off sequence counts byte
+// by byte).
+TEST(Utf8Characters, CountAndCutByCharacter) {
+  struct Case {
+    std::string text;
+    std::size_t length;
+    std::string cut_after_two;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {"ab", 2, "ab"},
+      {"abc", 3, "ab..."},
+      {"\xC3\xA9t\xC3\xA9", 3, "\xC3\xA9t..."},
+      {"\xF0\x9F\x98\x80\xE2\x82\xAC!", 3, "\xF0\x9F\x98\x80\xE2\x82\xAC..."},
+      {"\xFF\x80" "a", 3, "\xFF\x80..."},
+      {"\xE2\x82" "a", 3, "\xE2\x82..."},
+      {"a\xE2\x82", 3, "a\xE2..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mobrin::utf8_length(c.text), c.length) << c.text;
+    EXPECT_EQ(mobrin::shortened(c.text, 2), c.cut_after_two) << c.text;
+  }
+}
+
+// A cut by bytes steps back to the start of a character it would split.
+TEST(Utf8Characters, PrefixEndsOnACharacterBoundary) {
+  const std::string euro_after_two = "ab\xE2\x82\xAC" "c";
+  EXPECT_EQ(mobrin::utf8_prefix_bytes(euro_after_two, 10), euro_after_two.size());
+  EXPECT_EQ(mobrin::utf8_prefix_bytes(euro_after_two, 5), 5u);
+  for (std::size_t max = 2; max <= 4; ++max)
+    EXPECT_EQ(mobrin::utf8_prefix_bytes(euro_after_two, max), 2u) << max;
+  EXPECT_EQ(mobrin::utf8_prefix_bytes("\xE2\x82\xAC", 2), 0u);
+  EXPECT_EQ(mobrin::utf8_prefix_bytes("", 0), 0u);
+}

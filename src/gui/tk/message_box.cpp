@@ -9,17 +9,6 @@
 namespace tk {
 namespace {
 
-// Characters of `s` (UTF-8; an invalid byte counts as one).
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) {
-    std::uint32_t cp;
-    const std::size_t len = mobrin::utf8_decode(s, i, cp);
-    i += len == 0 ? 1 : len;
-  }
-  return n;
-}
-
 // The number from a Tcl call, or 0 when it fails.
 long number_from(Interp& interp, const Words& words) {
   try {
@@ -41,7 +30,7 @@ std::string fit_message(std::string_view message, std::size_t chars_per_line,
     std::size_t end = message.find('\n', start);
     if (end == std::string_view::npos) end = message.size();
     const std::string_view line = message.substr(start, end - start);
-    const std::size_t chars = char_count(line);
+    const std::size_t chars = mobrin::utf8_length(line);
     const std::size_t wrapped = std::max<std::size_t>(1, (chars + chars_per_line - 1) / chars_per_line);
     if (lines + wrapped > max_lines) {
       // What still fits of this line, then "...": the rest would push the
