@@ -101,7 +101,13 @@ int run_agenda(const std::string& install_folder, const std::vector<std::string>
     return 1;
   }
   try {
-    parse_ics_files();
+    // A printed agenda without one of the calendars would look complete:
+    // an unreadable calendar ends it with the reason, as at start-up.
+    const std::vector<UnreadableCalendar> unreadable = parse_ics_files();
+    if (!unreadable.empty()) {
+      console_err(calendar_load_failure_text(unreadable.front().error));
+      return 1;
+    }
   } catch (...) {
     console_err(calendar_load_failure_text(current_error_details()));
     return 1;

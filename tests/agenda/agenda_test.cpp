@@ -181,7 +181,7 @@ TEST(Agenda, UnloadableCalendarExitsOneWithTheStartUpErrorText) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Error while loading calendar."), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("has no DTSTAMP"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("unloadable.ics"), std::string::npos) << r.err;
 }
 
 TEST(Agenda, BrokenSettingsExitOne) {
