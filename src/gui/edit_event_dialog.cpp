@@ -1,6 +1,7 @@
 #include "gui/edit_event_dialog.h"
 
 #include "gui/click_state.h"
+#include "gui/save_now.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/window_updates.h"
@@ -38,6 +39,7 @@ void EditEventDialog::make_action_buttons(const std::string& toolbar) {
 }
 
 void EditEventDialog::onUpdateEvent() {
+  if (quit_confirmed()) return;  // nothing is saved any more
   const CommonInputs inputs = inputs_to_store();
   EventData widgetdata;
   widgetdata.calendar = icsfilename;
@@ -52,6 +54,7 @@ void EditEventDialog::onUpdateEvent() {
 void EditEventDialog::onCopyEvent() { CopiedEvent = icsdata; }
 
 void EditEventDialog::onDeleteEvent() {
+  if (quit_confirmed()) return;
   delete_event_data(edate, icsdata);
   delete_event_gui(icsdata);
   destroy();
