@@ -321,9 +321,12 @@ TEST_F(QuitSequenceTest, FolderCheckFollowsOutsideChangesIntoTheWindow) {
 
   // Unsaved edits here: the outside change waits for the save's merge.
   edit_an_event();
-  std::ofstream(file, std::ios::binary) << replaced(original_, "DTSTART:20240110T183000", "DTSTART:20240110T190000");
+  std::ofstream(file, std::ios::binary)
+      << replaced(replaced(original_, "Dentist\\, room 4", "Changed outside"), "DTSTART:20240110T183000",
+                  "DTSTART:20240110T190000");
   EXPECT_EQ(check(), V{});
-  EXPECT_EQ(shown("basic-1"), "Dentist moved");
+  EXPECT_EQ(summary_of("basic-1"), "Dentist moved");
+  EXPECT_TRUE(dirty());
 
   // Control-s saves (merging); its own write is then no outside change.
   auto seen = std::make_shared<std::vector<SeenBox>>();
