@@ -19,6 +19,7 @@
 #include "store/disk_state.h"
 #include "store/edit.h"
 #include "store/file_io.h"
+#include "store/live_reload.h"
 #include "store/load.h"
 #include "store/save.h"
 #include "store/store_startup.h"
@@ -190,6 +191,39 @@ void BM_MergedSave(benchmark::State& state) {
   state.counters["events"] = static_cast<double>(state.range(0));
 }
 
+// One look of the running program's folder watch when nothing changed: the
+// listing and a stat per calendar, paid every second.
+void BM_FolderCheckUnchanged(benchmark::State& state) {
+  const std::string folder = workspace.folder_for(static_cast<int>(state.range(0)));
+  fs::last_write_time(folder + "/bench.ics", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  load_for_save(folder);
+  FolderWatch watch;
+  for (auto _ : state) benchmark::DoNotOptimize(watch.check());
+  if (watch.check().any()) state.SkipWithError("the check saw a change");
+}
+
+// The store's part of a live reload: the watch finds the calendar changed
+// by another program and reads it in place of what was loaded.
+void BM_LiveReload(benchmark::State& state) {
+  const std::string folder = workspace.folder_for(static_cast<int>(state.range(0)));
+  const std::string path = folder + "/bench.ics";
+  const std::string original = read_file(path);
+  std::string theirs = original;
+  theirs.insert(theirs.rfind("SUMMARY:") + 8, "edited there ");
+  load_for_save(folder);
+  QuietStdout quiet;
+  FolderWatch watch;
+  bool flip = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    replace_file(path, (flip = !flip) ? theirs : original);
+    state.ResumeTiming();
+    if (watch.check().reloaded.size() != 1) state.SkipWithError("no reload");
+  }
+  replace_file(path, original);
+  state.counters["events"] = static_cast<double>(state.range(0));
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
@@ -201,6 +235,8 @@ BENCHMARK(BM_SaveFloorDurable)->Apply(sizes);
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_ChangeCheckUnchanged)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergedSave)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderCheckUnchanged)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveReload)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

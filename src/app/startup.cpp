@@ -25,6 +25,7 @@
 #include "config/attribute_proxy.h"
 #include "config/settings_file.h"
 #include "config/settings_startup.h"
+#include "gui/folder_watch.h"
 #include "gui/month_window.h"
 #include "gui/styling.h"
 #include "gui/tk/command.h"
@@ -194,6 +195,7 @@ int run_program(const char* argv0) {
     try {
       tk::apply_screen_scaling(*interp);
       build_main_window();
+      start_folder_watch();
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_web_browser(HELPFILE()); },
           [&interp] { show_about(*interp); },

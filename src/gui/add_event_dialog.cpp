@@ -4,6 +4,7 @@
 
 #include "base/names.h"
 #include "base/trace.h"
+#include "gui/save_now.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/window_updates.h"
@@ -76,6 +77,8 @@ void AddEventDialog::make_action_buttons(const std::string& toolbar) {
 }
 
 void AddEventDialog::onAddEvent() {
+  // Once a quit is confirmed nothing more is saved, so nothing is added.
+  if (quit_confirmed()) return;
   auto record = std::make_shared<EventData>();
   // Unique among every uid loaded or made in this run, even within a second.
   record->uid = new_unique_uid();

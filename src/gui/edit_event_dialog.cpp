@@ -2,6 +2,7 @@
 
 #include "gui/click_state.h"
 #include "gui/occurrence_edits.h"
+#include "gui/save_now.h"
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
@@ -49,6 +50,7 @@ void EditEventDialog::make_action_buttons(const std::string& toolbar) {
 }
 
 void EditEventDialog::onUpdateEvent() {
+  if (quit_confirmed()) return;  // nothing is saved any more
   const CommonInputs inputs = inputs_to_store();
   EventData widgetdata;
   widgetdata.calendar = icsfilename;
@@ -62,6 +64,7 @@ void EditEventDialog::onUpdateEvent() {
 void EditEventDialog::onCopyEvent() { CopiedEvent = icsdata; }
 
 void EditEventDialog::onDeleteEvent() {
+  if (quit_confirmed()) return;
   if (!remove_shown(dialogwin, edate, icsdata, "Delete")) return;
   destroy();
 }

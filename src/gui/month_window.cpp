@@ -13,6 +13,7 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
+#include "gui/save_now.h"
 #include "gui/save_popups.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
@@ -148,6 +149,7 @@ void close_all_month_windows() {
 }
 
 void MonthWindow::build(const ViewDateManager* startdate, const std::string& role) {
+  if (root == ".") clear_quit_confirmed();
   entries_ = std::make_unique<EventEntries>(
       root, guard(),
       [this](EventEntries::Action action, const std::string& entry, const Edate& edate,
@@ -381,7 +383,8 @@ void MonthWindow::bind_keys() {
                       {"<Down>", &MonthWindow::onNextMonthButton},
                       {"<Shift-Up>", &MonthWindow::onPrevYearButton},
                       {"<Shift-Down>", &MonthWindow::onNextYearButton},
-                      {"<Escape>", &MonthWindow::onTodayButton}};
+                      {"<Escape>", &MonthWindow::onTodayButton},
+                      {"<Control-s>", &MonthWindow::onSaveNow}};
   for (const Key& k : keys)
     bind_root(k.sequence,
               commands_->add([this, action = k.action](tk::Call&) { (this->*action)(); },

@@ -147,6 +147,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   bool tandem_on() const;
   // The close button: the main window's backup/save/exit questions; a clone just closes.
   virtual void onQuit();
+  // Control-s: the close's backup-and-save step alone, without quitting.
+  void onSaveNow();
   // Find button: runs `find_opener` (set at start-up by the program).
   void onFind();
   static std::function<void(MonthWindow&)> find_opener;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "gui/save_now.h"
 #include "store/identifiers.h"
 
 #include "click_flows.h"
@@ -253,6 +254,37 @@ TEST_F(MouseStyle, NewUidsDifferWithinOneSecondAndFromLoadedOnes) {
       EXPECT_NE(entry_of(main, item.second), "");
     }
   EXPECT_EQ(made, 5u);
+}
+
+
+// Closing the main window with a Create dialog open and answering OK to the
+// exit question ends the program: the dialog goes, its wait returns, and
+// its Create (pressed if it were still there) adds nothing.
+TEST_F(MouseStyle, ConfirmedQuitWithACreateDialogOpenEndsItAndAddsNothing) {
+  load("work.ics", {{"w-1", "20250312", "Standup", "work", ""}});
+  auto main = window_on("3/1/2025");
+  auto clone = window_on("3/9/2025", true);
+  auto seen = std::make_shared<std::vector<SeenBox>>();
+  bool dialog_left_open = false;
+  when_dialog(CREATE, [&](const std::string& d) {
+    set_text(summary_of(d), "Typed before quitting");
+    testsupport::answer_message_boxes(".", {"ok"}, seen);
+    main->onQuit();  // the main window's close button
+    tk::Interp& in = tk::Interp::current();
+    dialog_left_open = in.exists(d);
+    // What the user did next when the dialog stayed.
+    if (dialog_left_open) press(d, "Create");
+  });
+  const V lines = stdout_lines([&] { double_click(frame_of(main, 4)); });
+  ASSERT_EQ(seen->size(), 1u);
+  EXPECT_EQ((*seen)[0].title, "Verify Mobrin exit");
+  EXPECT_FALSE(dialog_left_open) << "the Create dialog outlived the confirmed quit";
+  EXPECT_TRUE(contains(lines, "exit"));
+  EXPECT_FALSE(contains(lines, "Adding: Typed before quitting"));
+  EXPECT_FALSE(mobrin::EventsTable.contains(Edate(3, 4, 2025)));
+  EXPECT_FALSE(dirty("work.ics"));
+  EXPECT_TRUE(mobrin::quit_confirmed());
+  EXPECT_FALSE(tk::Interp::current().exists(clone->root)) << "a clone outlived the quit";
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "config/attribute_proxy.h"
+#include "gui/folder_watch.h"
 #include "gui/month_window.h"
 #include "gui/save_popups.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "store/edit.h"
+#include "store/live_reload.h"
 #include "store/load.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
@@ -265,4 +267,81 @@ TEST_F(QuitSequenceTest, AnOutsideChangeIsMergedAndConflictsAreAsked) {
         if (uid == "basic-1") texts.push_back(in().call({main_->entry_for(*r), "get"}));
     EXPECT_EQ(texts, std::vector<std::string>{c.shown}) << c.what;
   }
+}
+
+namespace {
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+}  // namespace
+
+// The folder check while the program runs: what another program did to the
+// calendars folder reaches the store and the window, which keeps its month;
+// what has unsaved edits here, and the save's own write, are left alone.
+TEST_F(QuitSequenceTest, FolderCheckFollowsOutsideChangesIntoTheWindow) {
+  main_->onGoToDate("1/10/2024");
+  const std::string month = in().call({main_->monthlabel, "cget", "-text"});
+  auto check = [] { return stdout_lines([] { mobrin::check_calendars_folder(); }); };
+  auto shown = [this](const std::string& uid) {
+    for (const auto& [date, day] : mobrin::EventsTable)
+      for (const auto& [u, r] : day)
+        if (u == uid) return in().call({main_->entry_for(*r), "get"});
+    return std::string("(not loaded)");
+  };
+  const fs::path file = dir_ / "Calendars/basic.ics";
+  EXPECT_EQ(check(), V{});
+
+  std::ofstream(file, std::ios::binary) << replaced(original_, "Dentist\\, room 4", "Changed outside");
+  const V reloaded = check();
+  ASSERT_FALSE(reloaded.empty());
+  EXPECT_EQ(reloaded.back(), "Reloaded basic.ics");
+  EXPECT_EQ(shown("basic-1"), "Changed outside");
+  EXPECT_EQ(in().call({main_->monthlabel, "cget", "-text"}), month);
+  EXPECT_FALSE(dirty());
+  EXPECT_EQ(check(), V{});
+
+  // A new file, first half written: not loaded until whole.
+  const std::string other = replaced(replaced(original_, "basic-1", "other-1"), "basic-2", "other-2");
+  std::ofstream(dir_ / "Calendars/other.ics", std::ios::binary) << other.substr(0, other.size() / 2);
+  for (int i = 0; i < mobrin::FolderWatch::kTries + 1; ++i) {
+    const V lines = check();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Reloaded other.ics"), 0);
+    EXPECT_FALSE(mobrin::CalendarsTable.contains("other.ics"));
+  }
+  std::ofstream(dir_ / "Calendars/other.ics", std::ios::binary | std::ios::app) << other.substr(other.size() / 2);
+  const V loaded = check();
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_EQ(loaded.back(), "Reloaded other.ics");
+  EXPECT_TRUE(mobrin::CalendarsTable.contains("other.ics"));
+  EXPECT_EQ(shown("other-1"), "Dentist, room 4");
+  fs::remove(dir_ / "Calendars/other.ics");
+  EXPECT_EQ(check(), V{"Removed other.ics"});
+  EXPECT_FALSE(mobrin::CalendarsTable.contains("other.ics"));
+  EXPECT_EQ(shown("other-1"), "(not loaded)");
+
+  // Unsaved edits here: the outside change waits for the save's merge.
+  edit_an_event();
+  std::ofstream(file, std::ios::binary)
+      << replaced(replaced(original_, "Dentist\\, room 4", "Changed outside"), "DTSTART:20240110T183000",
+                  "DTSTART:20240110T190000");
+  EXPECT_EQ(check(), V{});
+  EXPECT_EQ(summary_of("basic-1"), "Dentist moved");
+  EXPECT_TRUE(dirty());
+
+  // Control-s saves (merging); its own write is then no outside change.
+  auto seen = std::make_shared<std::vector<SeenBox>>();
+  testsupport::answer_message_boxes(".", {"yes"}, seen);
+  const V saved = stdout_lines([&] { main_->onSaveNow(); });
+  ASSERT_EQ(seen->size(), 1u);
+  EXPECT_TRUE(same((*seen)[0], kSaveQuestion));
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), "backup/save"), 1);
+  EXPECT_FALSE(dirty());
+  const std::string after = slurp(file);
+  EXPECT_NE(after.find("SUMMARY:Dentist moved"), std::string::npos) << after;
+  EXPECT_NE(after.find("DTSTART:20240110T190000"), std::string::npos) << after;
+  EXPECT_EQ(check(), V{});
+  EXPECT_TRUE(in().exists(".days"));  // still running
+
+  // Nothing unsaved: no question, a line says so.
+  EXPECT_EQ(stdout_lines([&] { main_->onSaveNow(); }), V{"Nothing to save"});
 }

@@ -1,0 +1,137 @@
+#include "store/live_reload.h"
+
+#include <ctime>
+#include <set>
+
+#include "base/utf8.h"
+#include "store/file_io.h"
+#include "store/load.h"
+#include "store/store_error.h"
+#include "store/store_startup.h"
+#include "store/tables.h"
+
+namespace mobrin {
+
+void forget_calendar(const std::string& key) {
+  for (auto day = EventsTable.begin(); day != EventsTable.end();) {
+    std::vector<std::string> gone;
+    for (const auto& [uid, record] : day->second)
+      if (record->calendar == key) gone.push_back(uid);
+    for (const auto& uid : gone) day->second.erase(uid);
+    day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
+  }
+  CalendarsTable.erase(key);
+  CalendarsDirty.erase(key);
+  CalendarsOnDisk.erase(key);
+}
+
+namespace {
+
+// A file read within two seconds of its last change is compared by its
+// bytes on every look. Once its bytes matched and its time is older than
+// that, a stat alone can tell again.
+void refresh_settled_state(const std::string& folder, const std::string& key) {
+  LoadedFile* loaded = CalendarsOnDisk.find(key);
+  if (!loaded || !loaded->state.racy) return;
+  DiskState now;
+  try {
+    now = stat_disk_state(join_path(folder, key));
+  } catch (const StoreError&) {
+    return;
+  }
+  struct timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  const std::int64_t now_ns = static_cast<std::int64_t>(clock.tv_sec) * 1000000000 + clock.tv_nsec;
+  if (!now.exists || now_ns - now.mtime_ns < 2'000'000'000) return;
+  loaded->state.size = now.size;
+  loaded->state.mtime_ns = now.mtime_ns;
+  loaded->state.racy = false;
+}
+
+}  // namespace
+
+bool FolderWatch::try_load(const std::string& folder, const std::string& name, FolderChanges& out) {
+  const std::string path = join_path(folder, name);
+  DiskState now;
+  try {
+    now = stat_disk_state(path);
+  } catch (const StoreError&) {
+    return false;
+  }
+  auto failed = failing_.find(name);
+  // A file reported as unreadable is read again only once it changes.
+  if (failed != failing_.end() && failed->second.reported &&
+      what_changed(failed->second.state, now) == DiskChange::Unchanged)
+    return false;
+  try {
+    if (utf8_first_invalid(name) != std::string_view::npos)
+      throw StoreError("UnicodeDecodeError", "the file name is not valid UTF-8 text");
+    reload_calendar(name);
+    failing_.erase(name);
+    out.reloaded.push_back(name);
+    return true;
+  } catch (const StoreError& e) {
+    // Half written, or being renamed into place: a later look may find it whole.
+    Failing& f = failing_[name];
+    if (what_changed(f.state, now) != DiskChange::Unchanged) {
+      f.state = now;
+      f.tries = 0;
+      f.reported = false;
+    }
+    if (++f.tries >= kTries && !f.reported) {
+      f.reported = true;
+      out.unreadable.push_back(path + ": " + e.what());
+    }
+    return false;
+  }
+}
+
+FolderChanges FolderWatch::check() {
+  FolderChanges out;
+  const std::string folder = calendars_folder();
+  std::vector<std::string> listed;
+  try {
+    listed = list_calendar_files(folder);
+  } catch (const StoreError&) {
+    return out;  // the folder is away for now (a sync tool moving it); look again later
+  }
+  const std::set<std::string> on_disk(listed.begin(), listed.end());
+
+  std::vector<std::string> known;
+  for (const auto& [key, tree] : CalendarsTable) known.push_back(key);
+  for (const std::string& key : known) {
+    const bool* dirty = CalendarsDirty.find(key);
+    if (dirty && *dirty) continue;  // the save merges or asks
+    if (!on_disk.count(key)) {
+      // Listed a moment ago but not now: make sure it is really gone.
+      DiskChange change = DiskChange::Changed;
+      try {
+        change = calendar_change_on_disk(folder, key);
+      } catch (const StoreError&) {
+      }
+      if (change == DiskChange::Deleted) {
+        forget_calendar(key);
+        failing_.erase(key);
+        out.removed.push_back(key);
+      }
+      continue;
+    }
+    DiskChange change;
+    try {
+      change = calendar_change_on_disk(folder, key);
+    } catch (const StoreError&) {
+      continue;
+    }
+    if (change == DiskChange::Unchanged) {
+      refresh_settled_state(folder, key);
+      continue;
+    }
+    if (change == DiskChange::Deleted) continue;  // next listing tells
+    try_load(folder, key, out);
+  }
+  for (const std::string& name : listed)
+    if (!CalendarsTable.contains(name)) try_load(folder, name, out);
+  return out;
+}
+
+}  // namespace mobrin
