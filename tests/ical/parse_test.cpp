@@ -190,7 +190,7 @@ TEST(ParseCalendar, RefusesUnusableFilesNamingLineAndReason) {
       {"", 0, "no VCALENDAR"},
       {"\n\n\r\n", 0, "no VCALENDAR"},
       {"\xEF\xBB\xBF", 0, "no VCALENDAR"},
-      {"\xEF\xBB\xBF\xEF\xBB\xBFBEGIN:VCALENDAR\nEND:VCALENDAR\n", 1, "text before BEGIN:VCALENDAR"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "BEGIN:VCALENDAR\nEND:VCALENDAR\n", 1, "text before BEGIN:VCALENDAR"},
       {"BEGIN:VCALENDAR\nX:ok\nX:caf\xE9\nEND:VCALENDAR\n", 3, "invalid UTF-8"},
       {"BEGIN:VCALENDAR\r\nX:ok\r\n\r\nX:\xC0\xAF\r\nEND:VCALENDAR\r\n", 4, "invalid UTF-8"},
       {"BEGIN:VCALENDAR\rX:ok\r \xED\xA0\x80\rEND:VCALENDAR\r", 3, "invalid UTF-8"},

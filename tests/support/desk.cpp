@@ -154,7 +154,10 @@ bool Desk::save_now() {
   const std::string m = std::to_string(main_);
   if (!xdo("windowfocus --sync " + m + " key --clearmodifiers ctrl+s")) return false;
   const unsigned long ask = x_->wait_for_window("Verify Mobrin save", WAIT_MS);
-  if (!ask || !xdo("windowfocus --sync " + std::to_string(ask) + " key --clearmodifiers Return"))
+  // The question takes keys only once it shows and has given its button the focus.
+  if (!ask || x_->mapped_height(ask, WAIT_MS) <= 0) return false;
+  xdo("sleep 0.5");
+  if (!xdo("windowfocus --sync " + std::to_string(ask) + " key --clearmodifiers Return"))
     return false;
   return wait_for_line("backup/save", saves);
 }

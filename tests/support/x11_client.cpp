@@ -162,7 +162,11 @@ bool xdotool(const std::string& args) {
 
 bool X11Client::press_key_in(const std::string& title, const std::string& key, int timeout_ms) {
   const unsigned long w = wait_for_window(title, timeout_ms);
-  if (!w) return false;
+  // A window is named before it is mapped, and Tk gives the focus to its
+  // button only once it shows: a key pressed earlier is lost (seen on a
+  // busy machine).
+  if (!w || mapped_height(w, timeout_ms) <= 0) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   return xdotool("windowfocus --sync " + std::to_string(w) + " key --clearmodifiers " + key);
 }
 
