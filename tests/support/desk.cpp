@@ -125,10 +125,12 @@ bool Desk::edit_summary(int day, const std::string& summary) {
   const Point c = cell_origin(day);
   const std::string m = std::to_string(main_);
   const int returns = count_lines("Got Event Return");
+  // One click puts the text cursor in the entry (a double click would open
+  // the event); the old text goes key by key.
   return xdo("windowfocus --sync " + m + " mousemove --sync --window " + m + " " +
              std::to_string(c.x + width_ / 14) + " " + std::to_string(c.y + FIRST_ENTRY_Y) +
-             " click 1 sleep 0.3 click --repeat 3 --delay 80 1 type --delay 40 '" + summary +
-             "' key Return") &&
+             " click 1 sleep 0.3 key End key --repeat 60 --delay 10 BackSpace type --delay 40 '" +
+             summary + "' key Return") &&
          wait_for_line("Got Event Return", returns);
 }
 
@@ -142,8 +144,13 @@ bool Desk::cut_event(int day) {
   if (!actions) return false;
   // The keys reach the menu only while the popup has the keyboard focus.
   const std::string a = std::to_string(actions);
-  if (!xdo("windowfocus --sync " + a + " mousemove --sync --window " + a +
-           " 20 10 click 1 sleep 0.5 key --delay 200 Down Return"))
+  int width = 0;
+  FILE* out = popen(("DISPLAY=" + screen_->display() + " xdotool getwindowgeometry --shell " + a).c_str(), "r");
+  char line[128];
+  while (out && std::fgets(line, sizeof line, out)) std::sscanf(line, "WIDTH=%d", &width);
+  if (out) pclose(out);
+  if (!xdo("windowfocus --sync " + a + " mousemove --sync --window " + a + " " +
+           std::to_string(width / 2) + " 10 click 1 sleep 0.5 key --delay 200 Down Return"))
     return false;
   for (int i = 0; i < 100 && !x_->find_windows(ACTIONS_TITLE).empty(); ++i) xdo("sleep 0.1");
   return x_->find_windows(ACTIONS_TITLE).empty();

@@ -185,10 +185,11 @@ TEST_F(TwoComputers, AnEventCreatedInAReachesBsRunningWindowWithinSeconds) {
   EXPECT_NE(slurp(b.calendar()).find("SUMMARY:Lunch with Sam"), std::string::npos);
   for (int i = 0; i < 50 && desk_b->cell_pixels(20) == cell_before; ++i) testsupport::xdotool("sleep 0.1");
   EXPECT_NE(desk_b->cell_pixels(20), cell_before) << "B's window does not show the new event";
-  // The events nobody touched are byte for byte what they were, everywhere.
+  // The events nobody touched are byte for byte what they were in A, and in
+  // B what the server made of them (it orders their properties its own way).
   for (const char* uid : {"y@sync", "z@sync"}) {
     EXPECT_EQ(block(slurp(a.calendar()), uid), block(seed_, uid)) << uid;
-    EXPECT_EQ(block(slurp(b.calendar()), uid), block(seed_, uid)) << uid;
+    EXPECT_EQ(block(slurp(b.calendar()), uid), block(on_server(), uid)) << uid;
   }
 }
 
@@ -213,7 +214,8 @@ TEST_F(TwoComputers, DifferentEventsEditedOnBothComputersBothSurvive) {
     EXPECT_NE(text.find("RRULE:FREQ=WEEKLY;COUNT=10"), std::string::npos) << text;
     EXPECT_NE(text.find("DTSTART;TZID=Europe/Berlin:" + day(16) + "T190000"), std::string::npos);
   }
-  EXPECT_EQ(block(slurp(b.calendar()), "z@sync"), block(seed_, "z@sync"));
+  EXPECT_EQ(block(slurp(a.calendar()), "z@sync"), block(seed_, "z@sync"));
+  EXPECT_EQ(block(slurp(b.calendar()), "z@sync"), block(on_server(), "z@sync"));
 }
 
 TEST_F(TwoComputers, TheSameEventEditedOnBothComputersLosesNeitherVersion) {
