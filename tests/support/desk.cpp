@@ -127,10 +127,12 @@ bool Desk::edit_summary(int day, const std::string& summary) {
   const int returns = count_lines("Got Event Return");
   // One click puts the text cursor in the entry (a double click would open
   // the event); the old text goes key by key.
+  // Separate calls: `type` takes every word after it as text to type.
   return xdo("windowfocus --sync " + m + " mousemove --sync --window " + m + " " +
              std::to_string(c.x + width_ / 14) + " " + std::to_string(c.y + FIRST_ENTRY_Y) +
-             " click 1 sleep 0.3 key End key --repeat 60 --delay 10 BackSpace type --delay 40 '" +
-             summary + "' key Return") &&
+             " click 1 sleep 0.3") &&
+         xdo("key End") && xdo("key --repeat 60 --delay 10 BackSpace") &&
+         xdo("type --delay 40 '" + summary + "'") && xdo("key Return") &&
          wait_for_line("Got Event Return", returns);
 }
 

@@ -193,9 +193,7 @@ TEST_F(TwoComputers, AnEventCreatedInAReachesBsRunningWindowWithinSeconds) {
   }
 }
 
-// Off until the desk's in-place summary edit reaches the entry: its keys
-// were not seen by the program (no "Got Event Return") in the last runs.
-TEST_F(TwoComputers, DISABLED_DifferentEventsEditedOnBothComputersBothSurvive) {
+TEST_F(TwoComputers, DifferentEventsEditedOnBothComputersBothSurvive) {
   ASSERT_TRUE(desk_a->edit_summary(10, "Dentist at nine")) << desk_a->run().out();
   ASSERT_TRUE(desk_a->save_now()) << desk_a->run().out();
   ASSERT_TRUE(desk_b->edit_summary(12, "Gym with Jo")) << desk_b->run().out();
@@ -220,9 +218,7 @@ TEST_F(TwoComputers, DISABLED_DifferentEventsEditedOnBothComputersBothSurvive) {
   EXPECT_EQ(block(slurp(b.calendar()), "z@sync"), block(on_server(), "z@sync"));
 }
 
-// Off until the desk's in-place summary edit reaches the entry: its keys
-// were not seen by the program (no "Got Event Return") in the last runs.
-TEST_F(TwoComputers, DISABLED_TheSameEventEditedOnBothComputersLosesNeitherVersion) {
+TEST_F(TwoComputers, TheSameEventEditedOnBothComputersLosesNeitherVersion) {
   ASSERT_TRUE(desk_a->edit_summary(10, "Dentist moved")) << desk_a->run().out();
   ASSERT_TRUE(desk_a->save_now()) << desk_a->run().out();
   ASSERT_TRUE(desk_b->edit_summary(10, "Dentist cancelled")) << desk_b->run().out();
