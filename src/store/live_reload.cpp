@@ -13,13 +13,7 @@
 namespace mobrin {
 
 void forget_calendar(const std::string& key) {
-  for (auto day = EventsTable.begin(); day != EventsTable.end();) {
-    std::vector<std::string> gone;
-    for (const auto& [uid, record] : day->second)
-      if (record->calendar == key) gone.push_back(uid);
-    for (const auto& uid : gone) day->second.erase(uid);
-    day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
-  }
+  drop_records(key);
   CalendarsTable.erase(key);
   CalendarsDirty.erase(key);
   CalendarsOnDisk.erase(key);

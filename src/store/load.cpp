@@ -232,17 +232,6 @@ void add_calendar(const std::string& path, const std::string& key, const ical::C
   load_events(loader, *calendar);
 }
 
-// Removes every record of calendar `key` from EventsTable.
-void drop_records(const std::string& key) {
-  for (auto day = EventsTable.begin(); day != EventsTable.end();) {
-    std::vector<std::string> gone;
-    for (const auto& [uid, record] : day->second)
-      if (record->calendar == key) gone.push_back(uid);
-    for (const auto& uid : gone) day->second.erase(uid);
-    day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
-  }
-}
-
 // `text` with each byte that is not valid UTF-8 written as \xNN, so a
 // message can name a file whose name is not text.
 std::string escaped_invalid_utf8(std::string_view text) {
@@ -280,6 +269,17 @@ void load_calendar_file(const std::string& path, const std::string& key) {
 }
 
 }  // namespace
+
+// Removes every record of calendar `key` from EventsTable.
+void drop_records(const std::string& key) {
+  for (auto day = EventsTable.begin(); day != EventsTable.end();) {
+    std::vector<std::string> gone;
+    for (const auto& [uid, record] : day->second)
+      if (record->calendar == key) gone.push_back(uid);
+    for (const auto& uid : gone) day->second.erase(uid);
+    day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
+  }
+}
 
 EventDataPtr make_event_record(const std::string& key, const ical::ComponentPtr& vevent, Edate& date) {
   EventDataPtr record = EventLoader(key, key).make_record(vevent, date);

@@ -39,6 +39,9 @@ std::vector<UnreadableCalendar> parse_ics_files();
 // then nothing is changed.
 void reload_calendar(const std::string& key);
 
+// Removes every record of calendar `key` from EventsTable.
+void drop_records(const std::string& key);
+
 // Puts `tree` in the tables as calendar `key` (flag unchanged). Records
 // whose component is in `tree` stay the same objects with their texts read
 // again; the others are made anew and the old ones leave the table.
