@@ -115,6 +115,7 @@ struct Event {
   long sequence = 0;
   std::optional<TimeValue> recurrence_id;
   std::string_view recurrence_text;  // the RECURRENCE-ID value as written
+  bool this_and_future = false;      // its RECURRENCE-ID has RANGE=THISANDFUTURE
   // Only for a series that is expanded:
   bool series = false;
   std::vector<RecurrenceRule> rules;
@@ -122,6 +123,19 @@ struct Event {
   std::vector<TimeValue> exdates;        // in the start's zone
   std::vector<TimeValue> replaced;       // overridden dates, in the start's zone
   CivilSeconds longest = 0;              // the longest of its dates
+  // An override with RANGE=THISANDFUTURE stands for the date it names and
+  // every later one (RFC 5545 3.8.4.4): those move by as much as it moved,
+  // take its length when it changed the length, and show its record.
+  struct Range {
+    TimeValue from;  // its RECURRENCE-ID, in the start's zone
+    CivilSeconds shift = 0;
+    std::optional<CivilSeconds> duration;
+    bool cancelled = false;
+    EventDataPtr record;
+    Order order;
+  };
+  std::vector<Range> ranges;  // by `from`
+  CivilSeconds moved_later = 0, moved_earlier = 0;  // the largest shifts
   // The rules' starts over [from, to], kept between queries: stepping a
   // rule is the costly part of a query, and page turns ask for
   // neighbouring ranges.
@@ -141,7 +155,6 @@ struct Props {
   const ical::Property* status = nullptr;
   const ical::Property* recurrence_id = nullptr;
   const ical::Property* sequence = nullptr;
-  const ical::Property* uid = nullptr;
   std::vector<const ical::Property*> rrules, rdates, exdates;
 };
 
@@ -160,7 +173,6 @@ Props gather(const ical::Component& c) {
     else if (n == "STATUS"sv) first(p.status);
     else if (n == "RECURRENCE-ID"sv) first(p.recurrence_id);
     else if (n == "SEQUENCE"sv) first(p.sequence);
-    else if (n == "UID"sv) first(p.uid);
     else if (n == "RRULE"sv) p.rrules.push_back(prop);
     else if (n == "RDATE"sv) p.rdates.push_back(prop);
     else if (n == "EXDATE"sv) p.exdates.push_back(prop);
@@ -191,6 +203,7 @@ class EventReader {
     if (p.recurrence_id) {
       e.recurrence_id = value(*p.recurrence_id, p.recurrence_id->value());
       e.recurrence_text = p.recurrence_id->value();
+      if (auto range = p.recurrence_id->param("RANGE")) e.this_and_future = iequal(*range, "THISANDFUTURE");
     }
     if (p.sequence) e.sequence = std::strtol(std::string(p.sequence->value()).c_str(), nullptr, 10);
     if (settings_.expandrepeats && !e.recurrence_id) read_repeats(p, e);
@@ -295,29 +308,40 @@ CivilSeconds to_local(CivilSeconds wall, const TimeValue& start, const ViewSetti
   return local_zone().from_utc(start.zone->to_utc(wall));
 }
 
-// Files one date of an event on the days of [first, last] it covers.
+// Files one date of an event on the days of [first, last] it covers; a
+// date within a THISANDFUTURE override's `range` moves and shows its record.
 void place(const Event& e, CivilSeconds wall, CivilSeconds duration, bool repeating, const ViewSettings& s,
-           std::int64_t first, std::int64_t last, std::vector<std::vector<std::pair<Order, Occurrence>>>& out) {
-  const CivilSeconds ls = to_local(wall, e.start, s);
-  const CivilSeconds le = duration > 0 ? to_local(wall + duration, e.start, s) : ls;
+           std::int64_t first, std::int64_t last, std::vector<std::vector<std::pair<Order, Occurrence>>>& out,
+           const Event::Range* range = nullptr) {
+  const CivilSeconds moved = range ? wall + range->shift : wall;
+  const CivilSeconds ls = to_local(moved, e.start, s);
+  const CivilSeconds le = duration > 0 ? to_local(moved + duration, e.start, s) : ls;
   const std::int64_t start_day = day_of(ls);
   std::int64_t last_day = start_day;
   if (s.spandays && le > ls) last_day = std::max(start_day, e.start.is_date ? day_of(le) - 1 : day_of(le - 1));
   if (last_day < first || start_day > last) return;
   Occurrence o;
-  o.record = e.record;
+  o.record = range ? range->record : e.record;
   o.start = civil_value(ls, !e.start.is_date);
   o.end = civil_value(le, !e.start.is_date);
   o.repeating = repeating;
   o.instance = civil_value(wall, !e.start.is_date);
   for (std::int64_t d = std::max(start_day, first); d <= std::min(last_day, last); ++d) {
     o.first_day = d == start_day;
-    out[d - first].emplace_back(e.order, o);
+    out[d - first].emplace_back(range ? range->order : e.order, o);
   }
 }
 
 bool matches(const TimeValue& t, CivilSeconds wall) {
   return t.is_date ? day_of(t.wall) == day_of(wall) : t.wall == wall;
+}
+
+// The THISANDFUTURE override whose range holds the date `wall`, if any: the
+// latest one starting at or before it.
+const Event::Range* range_of(const Event& e, CivilSeconds wall) {
+  for (auto r = e.ranges.rbegin(); r != e.ranges.rend(); ++r)
+    if (r->from.wall <= wall || matches(r->from, wall)) return &*r;
+  return nullptr;
 }
 
 // The starts the rules give within [from, to]. A range beyond what is kept
@@ -355,8 +379,8 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
             std::vector<std::vector<std::pair<Order, Occurrence>>>& out) {
   // Wall times of the event's zone that can reach [first, last]: a zone is
   // at most a day off local time.
-  const CivilSeconds from = (first - 2) * SECONDS_PER_DAY - e.longest;
-  const CivilSeconds to = (last + 3) * SECONDS_PER_DAY;
+  const CivilSeconds from = (first - 2) * SECONDS_PER_DAY - e.longest - e.moved_later;
+  const CivilSeconds to = (last + 3) * SECONDS_PER_DAY + e.moved_earlier;
   std::vector<std::pair<CivilSeconds, CivilSeconds>> dates;  // start, length
   if (e.start.wall >= from && e.start.wall <= to) dates.emplace_back(e.start.wall, e.duration);
   for (CivilSeconds w : rule_starts(e, from, to)) dates.emplace_back(w, e.duration);
@@ -369,7 +393,9 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
     auto hit = [w](const TimeValue& t) { return matches(t, w); };
     if (std::any_of(e.exdates.begin(), e.exdates.end(), hit)) continue;
     if (std::any_of(e.replaced.begin(), e.replaced.end(), hit)) continue;
-    place(e, w, dates[i].second, true, s, first, last, out);
+    const Event::Range* range = range_of(e, w);
+    if (range && range->cancelled) continue;
+    place(e, w, range && range->duration ? *range->duration : dates[i].second, true, s, first, last, out, range);
   }
 }
 
@@ -396,6 +422,19 @@ void drop_superseded(std::vector<Event>& events) {
   for (Event* e : superseded) e->record = nullptr;
 }
 
+// What a THISANDFUTURE override `e` does to the later dates of `master`.
+Event::Range range_from(const Event& e, const Event& master, const TimeValue& named) {
+  Event::Range r;
+  r.from = named;
+  const CivilSeconds start = in_zone(e.start, master.start.zone);
+  r.shift = master.start.is_date ? (day_of(start) - day_of(named.wall)) * SECONDS_PER_DAY : start - named.wall;
+  if (e.duration != master.duration) r.duration = e.duration;
+  r.cancelled = e.cancelled;
+  r.record = e.record;
+  r.order = e.order;
+  return r;
+}
+
 std::vector<DayOccurrences> make_days(std::int64_t first, std::int64_t last) {
   std::vector<DayOccurrences> days;
   if (last < first) return days;
@@ -420,7 +459,9 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
     for (const ical::ComponentPtr& vevent : calendar->children("VEVENT")) {
       const Props props = gather(*vevent);
       const auto start = props.dtstart ? ical::parse_date_or_datetime(props.dtstart->value()) : std::nullopt;
-      if (!start || !props.uid) continue;  // the load refuses such an event
+      // An event without a UID is loaded under a key of its own and shown
+      // like any other; one without a usable start shows on no day.
+      if (!start) continue;
       Edate date = Edate::from_datetime(*start);
       EventDataPtr record;
       std::size_t position = 0;
@@ -451,8 +492,20 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
       auto it = masters.find({e.record->calendar, e.record->uid});
       if (it == masters.end()) continue;
       Event& master = *it->second;
-      master.replaced.push_back({in_zone(*e.recurrence_id, master.start.zone), e.recurrence_id->is_date, nullptr});
+      const TimeValue named{in_zone(*e.recurrence_id, master.start.zone), e.recurrence_id->is_date, nullptr};
+      master.replaced.push_back(named);
+      if (e.this_and_future) master.ranges.push_back(range_from(e, master, named));
       if (e.cancelled) e.record = nullptr;  // a cancelled date shows nowhere
+    }
+    for (auto& [key, master] : masters) {
+      if (master->ranges.empty()) continue;
+      std::sort(master->ranges.begin(), master->ranges.end(),
+                [](const Event::Range& a, const Event::Range& b) { return a.from.wall < b.from.wall; });
+      for (const Event::Range& r : master->ranges) {
+        master->moved_later = std::max(master->moved_later, r.shift);
+        master->moved_earlier = std::max(master->moved_earlier, -r.shift);
+        master->longest = std::max(master->longest, r.duration.value_or(0));
+      }
     }
   }
   for (Event& e : events) {

@@ -101,6 +101,29 @@ const std::vector<Case> cases = {
      "2024-03-01", "2024-04-30",
      {"2024-03-21\t20:00\tWeekly", "2024-03-28\t20:00\tWeekly", "2024-04-04\t19:00\tWeekly",
       "2024-04-11\t18:00\tWeekly"}},
+    // Cases where the corpus comparison found a difference; each name says
+    // which reading of RFC 5545 holds.
+    {"3.8.4.7 asks for a UID, yet events written without one still show, repeats included", "no_uid.ics",
+     true, "Australia/Sydney", "2024-04-01", "2024-04-30",
+     {"2024-04-02\t06:00\tWeekly without UID", "2024-04-09\tall-day\tNo UID",
+      "2024-04-09\t05:00\tWeekly without UID", "2024-04-16\t05:00\tWeekly without UID"}},
+    {"views off: events without a UID on their DTSTART dates", "no_uid.ics", false, "Australia/Sydney",
+     "2024-04-01", "2024-04-30", {"2024-04-01\t19:00\tWeekly without UID", "2024-04-09\tall-day\tNo UID"}},
+    {"3.8.5.1: an EXDATE of VALUE=DATE removes that date, in the series' zone, from a timed series",
+     "date_exdate.ics", true, "Europe/London", "2024-06-01", "2024-06-30",
+     {"2024-06-09\t04:00\tUTC series", "2024-06-10\t04:00\tUTC series", "2024-06-12\t04:00\tUTC series",
+      "2024-06-18\t23:00\tSydney series", "2024-06-20\t23:00\tSydney series"}},
+    {"3.3.10: UNTIL is inclusive, read in the DTSTART's zone when local, to the day's end when a DATE",
+     "until_forms.ics", true, "Australia/Sydney", "2024-03-01", "2024-03-31",
+     {"2024-03-02\t06:00\tLocal UNTIL", "2024-03-03\t06:00\tLocal UNTIL", "2024-03-04\t06:00\tLocal UNTIL",
+      "2024-03-05\t06:00\tLocal UNTIL", "2024-03-10\t23:00\tDATE UNTIL", "2024-03-12\t23:00\tDATE UNTIL",
+      "2024-03-14\t23:00\tDATE UNTIL"}},
+    {"3.8.4.4: RANGE=THISANDFUTURE moves, lengthens, renames or cancels every later date", "this_and_future.ics",
+     true, "UTC", "2024-09-01", "2024-09-30",
+     {"2024-09-01\t12:00\tOriginal", "2024-09-03\t12:00\tOriginal", "2024-09-04\t09:00\tOriginal",
+      "2024-09-05\t09:00\tMoved earlier", "2024-09-07\t09:00\tMoved earlier", "2024-09-09\t17:00\tSingle move",
+      "2024-09-14\t22:00\tMoved a day on", "2024-09-15\tall-day\tMoved a day on",
+      "2024-09-16\t22:00\tMoved a day on", "2024-09-17\tall-day\tMoved a day on"}},
 };
 
 TEST(Agenda, PrintsWhatOccursOnEachDay) {

@@ -35,26 +35,23 @@ const std::map<std::string, std::string> known_differences = {
     {"khal/tz_windows_format.ics",
      "its VTIMEZONE named by a Windows zone name holds other rules than that zone; RFC 5545 makes the "
      "calendar's VTIMEZONE the definition, the reference uses the name (own_vtimezone.ics)"},
-};
-
-// Corpus files that the strict load refused when the comparison was made
-// and that the tolerant load now opens. Their differences are shown but not
-// yet decided from RFC 5545 (events without a UID, overlapping RDATEs,
-// DATE values without VALUE=DATE, a RANGE parameter, ...); each one leaves
-// this list with a fixture or a fix.
-const std::set<std::string> undecided = {
-    "ical.js/rdate_exdate.ics",
-    "ical.net/ProdID1.ics",
-    "ical.net/ProdID2.ics",
-    "ical4j/friday13.ics",
-    "khal/event_d_no_value.ics",
-    "khal/event_dt_description.ics",
-    "khal/without_uid.ics",
-    "node-ical/festival-multiday-rrule.ics",
-    "node-ical/non-utc-until-ny.ics",
-    "recurring-ical-events/issue_75_range_parameter.ics",
-    "recurring-ical-events/rdate.ics",
-    "recurring-ical-events/rdate_hackerpublicradio.ics",
+    {"ical.js/rdate_exdate.ics",
+     "an EXDATE;VALUE=DATE of a DATE-TIME series (RFC 5545 3.8.5.1 allows DATE values) removes that date; "
+     "the reference keeps it (date_exdate.ics)"},
+    {"node-ical/non-utc-until-ny.ics",
+     "an UNTIL in local time on a series with a TZID is read in that zone, where it falls on the last date "
+     "(RFC 5545 3.3.10: UNTIL is inclusive); the reference drops that date (until_forms.ics)"},
+    {"recurring-ical-events/issue_75_range_parameter.ics",
+     "RECURRENCE-ID;RANGE=THISANDFUTURE moves and changes every later date too (RFC 5545 3.8.4.4), the "
+     "reference changes only the one date; and its DATE UNTIL includes that date (3.3.10), which the "
+     "reference leaves out (this_and_future.ics, until_forms.ics)"},
+    // Refused by our load, so only the reference shows them.
+    {"ical.net/ProdID2.ics",
+     "not UTF-8, the charset of RFC 5545 3.1.4; the load refuses it rather than guess (store load tests)"},
+    {"khal/event_d_no_value.ics",
+     "a VEVENT with no VCALENDAR around it is no iCalendar object (RFC 5545 3.4); the load refuses it"},
+    {"khal/event_dt_description.ics",
+     "a VEVENT with no VCALENDAR around it is no iCalendar object (RFC 5545 3.4); the load refuses it"},
 };
 
 struct Job {
@@ -214,10 +211,7 @@ void compare_in_zone(const std::string& tz) {
     std::ostringstream difference;
     difference << key << " in " << tz << ": ours only:\n" << shown(only_ours) << "reference only:\n"
                << shown(only_ref);
-    if (undecided.count(key.substr(0, key.find(' '))))
-      std::printf("not yet decided: %s", difference.str().c_str());
-    else
-      ADD_FAILURE() << difference.str();
+    ADD_FAILURE() << difference.str();
   }
   // A guard against a vacuous pass (a broken script or an empty corpus).
   EXPECT_GT(compared, 100) << "refused by our load: " << refused.size() << ", unreadable for the reference: "

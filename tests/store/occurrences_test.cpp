@@ -103,6 +103,35 @@ TEST_F(Occurrences, LaterDaysOfASpanAreNotFirstDays) {
   EXPECT_EQ(first, (std::vector<int>{1, 0, 0}));
 }
 
+TEST_F(Occurrences, DatesAfterAThisAndFutureOverrideShowItsRecordAndKeepTheirOwnInstance) {
+  mobrin::load_calendar_text(
+      "r.ics", "r.ics",
+      calendar(event("s", ":20240301T100000Z", "20230101T000000Z", "RRULE:FREQ=DAILY;COUNT=5\r\n") +
+               "BEGIN:VEVENT\r\nUID:s\r\nDTSTAMP:20200101T000000Z\r\n"
+               "RECURRENCE-ID;RANGE=THISANDFUTURE:20240303T100000Z\r\nDTSTART:20240303T073000Z\r\n"
+               "SUMMARY:Earlier from the 3rd\r\nEND:VEVENT\r\n"));
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const auto days = mobrin::occurrences_in(Edate(3, 1, 2024), Edate(3, 5, 2024), ViewSettings{true, true, true, true});
+  const auto series = *EventsTable.at(Edate(3, 1, 2024)).find("s");
+  const auto override_ = *EventsTable.at(Edate(3, 3, 2024)).find("s");
+  ASSERT_NE(series, override_);
+  std::vector<std::string> shown;
+  for (const auto& day : days)
+    for (const auto& o : day.occurrences)
+      shown.push_back(std::to_string(day.date.day) + " " + mobrin::start_time_text(o) + " " + o.record->summary);
+  EXPECT_EQ(shown, (std::vector<std::string>{"1 10:00 s", "2 10:00 s", "3 07:30 Earlier from the 3rd",
+                                             "4 07:30 Earlier from the 3rd", "5 07:30 Earlier from the 3rd"}));
+  // The 4th is a date of the series moved by the override: it opens the
+  // override, and an EXDATE for it names the series' own 10:00 start.
+  const auto& fourth = days[3].occurrences.at(0);
+  EXPECT_EQ(fourth.record, override_);
+  EXPECT_TRUE(fourth.repeating);
+  EXPECT_EQ(std::tie(fourth.instance.day, fourth.instance.hour, fourth.instance.minute), std::make_tuple(4, 10, 0));
+  unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(Occurrences, ViewSettingsAreFalseWhenAbsentAndWarnNothing) {
   std::vector<std::string> lines = traced([&] {
     const ViewSettings s = mobrin::view_settings();
