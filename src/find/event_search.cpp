@@ -113,7 +113,7 @@ bool EventSearcher::all_joined_matches(const EventDataPtr& record, std::string_v
 }
 
 std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::string_view text,
-                                             FindMode mode) {
+                                             FindMode mode, const ShownDay& shown_day) {
   const std::string needle = unicode_lower(text);
   const bool needle_ascii = is_ascii(needle);
   // Without a newline in the needle a hit in the joined subject lies inside
@@ -148,8 +148,9 @@ std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::s
   std::vector<FindMatch> matches;
   matches.reserve(hits);
   for (std::size_t i = 0; i < hits; ++i) {
-    const Edate& date = *items[i].date;
-    matches.push_back({date.year, date.month, date.day, (*items[i].record)->calendar});
+    const EventData& record = **items[i].record;
+    const Edate date = shown_day ? shown_day(record, *items[i].date) : *items[i].date;
+    matches.push_back({date.year, date.month, date.day, record.calendar});
   }
   items.clear();  // no pointers into the table outlive the search
   prune(records);
@@ -162,9 +163,9 @@ void EventSearcher::prune(std::size_t records_in_table) {
   std::erase_if(cache_, [](const auto& item) { return item.second.owner.expired(); });
 }
 
-std::vector<FindMatch> search_events(std::string_view text, FindMode mode) {
+std::vector<FindMatch> search_events(std::string_view text, FindMode mode, const ShownDay& shown_day) {
   static EventSearcher searcher;
-  return searcher.search(EventsTable, text, mode);
+  return searcher.search(EventsTable, text, mode, shown_day);
 }
 
 }  // namespace mobrin

@@ -5,6 +5,7 @@
 // they now stand. No Tk here.
 #include <array>
 #include <compare>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,9 @@ inline constexpr std::array<const char*, 5> FIND_MODE_NAMES = {"Summary", "Descr
 std::optional<FindMode> find_mode_from_name(std::string_view name);
 const char* find_mode_name(FindMode mode);
 
-// One matching event: the date it is filed under and its calendar file name.
-// Ordered by year, month, day, then calendar name.
+// One matching event: the date it is filed under (or the day the windows
+// show it on, see ShownDay) and its calendar file name. Ordered by year,
+// month, day, then calendar name.
 struct FindMatch {
   int year = 0;
   int month = 0;
@@ -33,6 +35,11 @@ struct FindMatch {
   std::string calendar;
   auto operator<=>(const FindMatch&) const = default;
 };
+
+// Gives the day the windows show a matching record on, from the record and
+// its table date; the matches then carry that day, so a pick goes where the
+// event is seen.
+using ShownDay = std::function<Edate(const EventData&, const Edate&)>;
 
 // Runs searches over a table. It keeps the lower-cased text of fields that
 // are not pure ASCII between searches; a kept text is used only while the
@@ -44,7 +51,7 @@ class EventSearcher {
   // the subject is summary, description, category and calendar joined by
   // newlines. Throws std::runtime_error only when lower-casing fails.
   std::vector<FindMatch> search(const EventsTableMap& table, std::string_view text,
-                                FindMode mode);
+                                FindMode mode, const ShownDay& shown_day = nullptr);
 
   // Number of records whose lowered texts are kept (for tests).
   std::size_t cached_records() const { return cache_.size(); }
@@ -84,6 +91,7 @@ class EventSearcher {
 };
 
 // The search over the program's EventsTable, with one searcher for the run.
-std::vector<FindMatch> search_events(std::string_view text, FindMode mode);
+std::vector<FindMatch> search_events(std::string_view text, FindMode mode,
+                                     const ShownDay& shown_day = nullptr);
 
 }  // namespace mobrin

@@ -7,6 +7,7 @@
 #include "find/event_search.h"
 #include "find/find_matches_dialog.h"
 #include "find/match_texts.h"
+#include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/message_box.h"
 
@@ -110,7 +111,9 @@ void FindInputsDialog::onSearch() {
   MonthWindowPtr window = monthwindow.lock();
   if (!window) return;
 
-  std::vector<FindMatch> matches = search_events(text, *mode);
+  // A pick goes to the day the windows show the event on (its local day
+  // with localzones), as the occurrence view places it.
+  std::vector<FindMatch> matches = search_events(text, *mode, shown_first_day);
   if (matches.empty()) {
     tk::message_box(in, {.type = "ok",
                          .icon = "info",

@@ -51,6 +51,10 @@ std::optional<Occurrence> shown_occurrence(const EventData& record, const Edate&
   return std::nullopt;
 }
 
+Edate shown_first_day(const EventData& record, const Edate& filed) {
+  return index().first_day_of(record).value_or(filed);
+}
+
 bool shown_as_series(const EventData& record) {
   return shown_settings().expandrepeats && has_repeats(record);
 }

@@ -22,6 +22,9 @@ std::vector<DayOccurrences> shown_days(const Edate& first, const Edate& last);
 std::vector<Occurrence> shown_on(const Edate& date);
 // The occurrence of `record` shown on `date`, if any.
 std::optional<Occurrence> shown_occurrence(const EventData& record, const Edate& date);
+// The day the windows first show `record` on (see first_day_of), or its
+// table date `filed` when that is the day or no day shows it.
+Edate shown_first_day(const EventData& record, const Edate& filed);
 // Whether a day shows `record` as one date of a series (repeats are shown
 // and its event repeats): then deleting it asks which dates to remove.
 bool shown_as_series(const EventData& record);

@@ -298,6 +298,8 @@ struct OccurrenceIndex::Data {
   std::int64_t longest_single_days = 0;
   std::vector<Event> series;
   ZoneResolver zones;  // the zones the events' times are read in
+  // The event of each record, made when first asked for.
+  mutable std::unordered_map<const EventData*, const Event*> by_record;
 };
 
 namespace {
@@ -572,6 +574,34 @@ std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const
     for (auto& item : slots[i]) days[i].occurrences.push_back(std::move(item.second));
   }
   return days;
+}
+
+std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) const {
+  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return std::nullopt;
+  auto& by_record = data_->by_record;
+  if (by_record.empty()) {
+    for (const Event& e : data_->singles) by_record.emplace(e.record.get(), &e);
+    for (const Event& e : data_->series) by_record.emplace(e.record.get(), &e);
+  }
+  const auto found = by_record.find(&record);
+  if (found == by_record.end()) return std::nullopt;  // cancelled or replaced: shown nowhere
+  const Event& e = *found->second;
+  const std::int64_t start_day = day_of(to_local(e.start.wall, e.start, settings_));
+  const CivilSeconds w = e.start.wall;
+  auto hit = [w](const TimeValue& t) { return matches(t, w); };
+  const bool start_shown = !e.series || (std::none_of(e.exdates.begin(), e.exdates.end(), hit) &&
+                                         std::none_of(e.replaced.begin(), e.replaced.end(), hit) &&
+                                         !range_of(e, w));
+  if (start_shown) return civil_from_days(start_day);
+  for (std::int64_t first = start_day; first < start_day + 10 * 366; first += 366) {
+    const std::int64_t last = first + 365;
+    std::vector<std::vector<std::pair<Order, Occurrence>>> slots(static_cast<std::size_t>(last - first + 1));
+    expand(e, settings_, first, last, slots);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      for (const auto& item : slots[i])
+        if (item.second.record.get() == &record && item.second.first_day) return civil_from_days(first + i);
+  }
+  return std::nullopt;
 }
 
 std::vector<DayOccurrences> occurrences_in(const Edate& first, const Edate& last, const ViewSettings& settings) {

@@ -9,6 +9,7 @@
 // RDATE, EXDATE, RECURRENCE-ID overrides), days an event spans, the
 // conversion to the local zone, and, with showtimes, an order by time.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ class OccurrenceIndex {
   // One entry per day from `first` to `last`, both included, in date order,
   // each with its occurrences in display order. Empty when last < first.
   std::vector<DayOccurrences> days(const Edate& first, const Edate& last) const;
+
+  // The day where `record` first shows as itself: the local day of its
+  // start or, for a series whose start is excluded or overridden, of its
+  // first date that shows it within ten years. nullopt with every setting
+  // but showtimes off (its table date is that day) and when no day shows it.
+  std::optional<Edate> first_day_of(const EventData& record) const;
 
  private:
   struct Data;
