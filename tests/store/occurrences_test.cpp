@@ -112,7 +112,8 @@ TEST_F(Occurrences, DatesAfterAThisAndFutureOverrideShowItsRecordAndKeepTheirOwn
                "SUMMARY:Earlier from the 3rd\r\nEND:VEVENT\r\n"));
   setenv("TZ", "UTC", 1);
   tzset();
-  const auto days = mobrin::occurrences_in(Edate(3, 1, 2024), Edate(3, 5, 2024), ViewSettings{true, true, true, true});
+  const auto days =
+      mobrin::occurrences_in(Edate(3, 1, 2024), Edate(3, 5, 2024), ViewSettings{true, true, true, true});
   const auto series = *EventsTable.at(Edate(3, 1, 2024)).find("s");
   const auto override_ = *EventsTable.at(Edate(3, 3, 2024)).find("s");
   ASSERT_NE(series, override_);
@@ -127,7 +128,8 @@ TEST_F(Occurrences, DatesAfterAThisAndFutureOverrideShowItsRecordAndKeepTheirOwn
   const auto& fourth = days[3].occurrences.at(0);
   EXPECT_EQ(fourth.record, override_);
   EXPECT_TRUE(fourth.repeating);
-  EXPECT_EQ(std::tie(fourth.instance.day, fourth.instance.hour, fourth.instance.minute), std::make_tuple(4, 10, 0));
+  EXPECT_EQ(std::tie(fourth.instance.day, fourth.instance.hour, fourth.instance.minute),
+            std::make_tuple(4, 10, 0));
   unsetenv("TZ");
   tzset();
 }
