@@ -5,6 +5,7 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "gui/add_event_dialog.h"
 #include "gui/click_state.h"
 #include "gui/cut_copy_dialog.h"
@@ -25,7 +26,7 @@ namespace {
 
 bool android_touch() {
   if (!RunningOnAndroid) return false;
-  const Value& mode = Configs.get("clickmode");
+  const Value& mode = Configs.get(setting::clickmode);
   return mode.is_text() && mode.as_text() == "touch";
 }
 

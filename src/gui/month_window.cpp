@@ -13,6 +13,7 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "gui/save_now.h"
 #include "gui/save_popups.h"
 #include "gui/styling.h"
@@ -51,7 +52,7 @@ std::optional<bool>& system_button_face_known() {
 
 // Runs a window-manager command with a value from the settings. A value Tk
 // refuses is reported like a rejected style setting; the window still opens.
-void try_wm(const tk::Words& words, const char* kind, const Value& value) {
+void try_wm(const tk::Words& words, std::string_view kind, const Value& value) {
   tk::Interp& in = tk::Interp::current();
   std::string error;
   if (in.try_call(words, &error)) return;
@@ -83,7 +84,7 @@ void set_current_day_color(Value color) { current_day_color_slot() = std::move(c
 
 const Value& current_day_color() {
   auto& slot = current_day_color_slot();
-  if (!slot) slot = Configs.get("currentdaycolor");
+  if (!slot) slot = Configs.get(setting::currentdaycolor);
   return *slot;
 }
 
@@ -182,7 +183,7 @@ void MonthWindow::make_widgets(const std::string& role) {
   tk::Interp& in = tk::Interp::current();
   windowtype = role;
   in.call({"wm", "title", root, window_title(role)});
-  trybgconfig(root, Configs.get("rootbg"));
+  trybgconfig(root, Configs.get(setting::rootbg));
   in.call({"wm", "protocol", root, "WM_DELETE_WINDOW",
            commands_->add([this](tk::Call&) { onQuit(); }, guard())});
   apply_window_geometry();
@@ -228,7 +229,7 @@ void MonthWindow::make_widgets(const std::string& role) {
 
 void MonthWindow::apply_window_geometry() {
   tk::Interp& in = tk::Interp::current();
-  const Value& size = Configs.get("initwinsize");
+  const Value& size = Configs.get(setting::initwinsize);
   if (size.truthy()) {
     std::optional<std::string> geometry;
     auto screen = [&](const char* what) {
@@ -254,25 +255,26 @@ void MonthWindow::apply_window_geometry() {
       console_out("Bad initwinsize setting " + repr(size) + " - ignored");
     }
     if (geometry) {
-      try_wm({"wm", "geometry", root, *geometry}, "initwinsize", size);
+      try_wm({"wm", "geometry", root, *geometry}, setting::initwinsize, size);
       const std::size_t x = geometry->find('x');
       if (x != std::string::npos) requested_height_ = std::atoi(geometry->c_str() + x + 1);
     }
-    if (bad) configerrormsg("initwinsize", size, "window size out of range");
+    if (bad) configerrormsg(setting::initwinsize, size, "window size out of range");
   }
-  const Value& minsize = Configs.get("minwinsize");
+  const Value& minsize = Configs.get(setting::minwinsize);
   if (minsize.truthy()) {
     if (minsize.is_text() && minsize.as_text().find('x') != std::string::npos) {
       const std::string& t = minsize.as_text();
       const std::size_t x = t.find('x');
-      try_wm({"wm", "minsize", root, t.substr(0, x), t.substr(x + 1)}, "minwinsize", minsize);
+      try_wm({"wm", "minsize", root, t.substr(0, x), t.substr(x + 1)}, setting::minwinsize,
+             minsize);
     } else {
-      configerrormsg("minwinsize", minsize, "expected a size WxH such as 400x300");
+      configerrormsg(setting::minwinsize, minsize, "expected a size WxH such as 400x300");
     }
   }
-  const Value& position = Configs.get("initwinposition");
+  const Value& position = Configs.get(setting::initwinposition);
   if (position.truthy())
-    try_wm({"wm", "geometry", root, tk::value_word(position)}, "initwinposition", position);
+    try_wm({"wm", "geometry", root, tk::value_word(position)}, setting::initwinposition, position);
 }
 
 void MonthWindow::make_top_bar() {
@@ -280,7 +282,7 @@ void MonthWindow::make_top_bar() {
   const std::string bar = child("topbar");
   in.call({"frame", bar});
   in.call({"pack", bar, "-side", "top", "-fill", "x"});
-  trybgconfig(bar, Configs.get("rootbg"));
+  trybgconfig(bar, Configs.get(setting::rootbg));
 
   dateentry = bar + ".date";
   in.call({"entry", dateentry, "-width", 10});
@@ -291,7 +293,7 @@ void MonthWindow::make_top_bar() {
   if (RunningOnAndroid)
     tryfontconfig(dateentry, Value("courier 7 normal"));
   else
-    tryfontconfig(dateentry, Configs.get("controlsfont"));
+    tryfontconfig(dateentry, Configs.get(setting::controlsfont));
 
   auto button = [&](const std::string& path, const char* text, const char* side,
                     std::function<void()> action) {
@@ -319,15 +321,15 @@ void MonthWindow::make_top_bar() {
   in.call({"label", monthlabel, "-text", "MMM YYYY", "-font", "times 12 bold italic",
            "-foreground", "white"});
   in.call({"pack", monthlabel, "-side", "top"});
-  trybgconfig(monthlabel, Configs.get("rootbg"));
-  tryfontconfig(monthlabel, Configs.get("monthnamefont"));
+  trybgconfig(monthlabel, Configs.get(setting::rootbg));
+  tryfontconfig(monthlabel, Configs.get(setting::monthnamefont));
 
   for (const std::string& b : {bar + ".goto", bar + ".help", bar + ".find", sub + ".clone"}) {
-    tryfontconfig(b, Configs.get("controlsfont"));
+    tryfontconfig(b, Configs.get(setting::controlsfont));
     killbtnpaddingmacos(b);
-    killbtnbordermacos(b, Configs.get("rootbg"));
+    killbtnbordermacos(b, Configs.get(setting::rootbg));
   }
-  tryfontconfig(tandem, Configs.get("controlsfont"));
+  tryfontconfig(tandem, Configs.get(setting::controlsfont));
 }
 
 void MonthWindow::make_weekday_names() {
@@ -335,13 +337,13 @@ void MonthWindow::make_weekday_names() {
   const std::string names = child("daynames");
   in.call({"frame", names});
   in.call({"pack", names, "-side", "top", "-fill", "x"});
-  trybgconfig(names, Configs.get("rootbg"));
+  trybgconfig(names, Configs.get(setting::rootbg));
   for (int i = 0; i < 7; ++i) {
     const std::string label = names + ".d" + std::to_string(i);
     in.call({"label", label, "-text", DAY_NAMES[i], "-foreground", "white"});
     in.call({"pack", label, "-side", "left", "-expand", "yes"});
-    trybgconfig(label, Configs.get("rootbg"));
-    tryfontconfig(label, Configs.get("daynamefont"));
+    trybgconfig(label, Configs.get(setting::rootbg));
+    tryfontconfig(label, Configs.get(setting::daynamefont));
   }
 }
 
@@ -350,7 +352,7 @@ void MonthWindow::make_toolbar() {
   const std::string bar = child("toolbar");
   in.call({"frame", bar});
   in.call({"pack", bar, "-side", "bottom", "-fill", "x"});
-  trybgconfig(bar, Configs.get("rootbg"));
+  trybgconfig(bar, Configs.get(setting::rootbg));
   struct Spec {
     const char* name;
     const char* text;
@@ -368,9 +370,9 @@ void MonthWindow::make_toolbar() {
              commands_->add([this, action = s.action](tk::Call&) { (this->*action)(); },
                             guard())});
     in.call({"pack", path, "-side", s.side, "-padx", 0, "-pady", 0});
-    tryfontconfig(path, Configs.get("controlsfont"));
+    tryfontconfig(path, Configs.get(setting::controlsfont));
     killbtnpaddingmacos(path);
-    killbtnbordermacos(path, Configs.get("rootbg"));
+    killbtnbordermacos(path, Configs.get(setting::rootbg));
   }
 }
 
@@ -410,7 +412,7 @@ void MonthWindow::make_day_grid() {
       in.call({"label", label, "-text", std::to_string(index)});
       in.call({"pack", label, "-side", "top", "-fill", "x"});
       colorize_day(label);
-      tryfontconfig(label, Configs.get("daysfont"));
+      tryfontconfig(label, Configs.get(setting::daysfont));
       register_day_actions(frame, label, index);
       daywidgets.push_back({frame, label});
       // How many entries a cell holds follows its size.
@@ -450,7 +452,7 @@ void MonthWindow::register_day_actions(const std::string& dayfrm, const std::str
   auto bind = [&](const std::string& widget, const char* sequence, const char* action) {
     in.call({"bind", widget, sequence, day_commands_[action] + cell});
   };
-  const Value& mode = Configs.get("clickmode");
+  const Value& mode = Configs.get(setting::clickmode);
   const std::string clickmode = mode.is_text() ? mode.as_text() : "";
   if (clickmode == "touch") {
     bind(dayfrm, "<Button-1>", "create");
@@ -503,7 +505,7 @@ void MonthWindow::fill_days() {
       set_black(cell.label, "-background");
       set_black(cell.label, "-foreground");
     } else {
-      const Value& daysfg = Configs.get("daysfg");
+      const Value& daysfg = Configs.get(setting::daysfg);
       day_looks_.set(cell.label, "-foreground", daysfg,
                      [&] { return tryfgconfig(cell.label, daysfg); });
       day_looks_.set(cell.label, "-text", Value(day), [&] {
@@ -522,7 +524,7 @@ bool MonthWindow::set_day_background(const std::string& widget, const Value& col
 }
 
 void MonthWindow::colorize_day(const std::string& widget) {
-  const Value& daysbg = Configs.get("daysbg");
+  const Value& daysbg = Configs.get(setting::daysbg);
   if (!daysbg.is_unset()) {
     set_day_background(widget, daysbg);
     return;
@@ -537,7 +539,7 @@ void MonthWindow::colorize_day(const std::string& widget) {
     if (!known) known = ok;
     if (ok) return;
   }
-  set_day_background(widget, Configs.get("GRAY"));
+  set_day_background(widget, Configs.get(setting::GRAY));
 }
 
 void MonthWindow::shade_current_day() { shade_current_day(current_day_color()); }
@@ -547,7 +549,7 @@ void MonthWindow::shade_current_day(const Value& shadecolor) {
   const int index = viewdate.day_to_index(viewdate.day());
   if (index < 0 || index >= static_cast<int>(daywidgets.size())) return;
   const std::string& frame = daywidgets[index].frame;
-  set_day_background(frame, shadecolor.is_unset() ? Configs.get("GRAY") : shadecolor);
+  set_day_background(frame, shadecolor.is_unset() ? Configs.get(setting::GRAY) : shadecolor);
   prior_shaded_day = frame;
 }
 
@@ -574,8 +576,8 @@ std::size_t MonthWindow::entries_per_cell() {
   const std::string probe = grid + ".probe";
   if (!in.exists(probe)) in.call({"entry", probe, "-relief", "ridge"});
   // Read without a warning: the entries themselves warn for a missing one.
-  if (Configs.has("daysfont")) {
-    const Value& font = Configs.get("daysfont");
+  if (Configs.has(setting::daysfont)) {
+    const Value& font = Configs.get(setting::daysfont);
     if (!font.is_empty()) in.try_call({probe, "configure", "-font", tk::value_word(font)});
   }
   if (RunningOnMacOS) in.try_call({probe, "configure", "-highlightthickness", 0});

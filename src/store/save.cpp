@@ -10,6 +10,7 @@
 #include "base/platform.h"
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "ical/write.h"
 #include "store/edit.h"
 #include "store/file_io.h"
@@ -43,7 +44,7 @@ std::string with_details(const std::string& message, const ErrorDetails& d) {
 }
 
 long long maxbackups_setting() {
-  const Value& v = Configs.get("maxbackups");
+  const Value& v = Configs.get(setting::maxbackups);
   if (!v.is_int() || v.is_bool())
     throw StoreError("TypeError", "the maxbackups setting is not a whole number: " + repr(v));
   return v.as_int();
