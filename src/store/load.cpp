@@ -16,6 +16,7 @@
 #include "ical/parse.h"
 #include "ical/text.h"
 #include "store/backslash.h"
+#include "store/civil_time.h"
 #include "store/disk_state.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
@@ -75,17 +76,11 @@ std::optional<Edate> ordering_date(std::string_view raw) {
   const auto v = ical::parse_date_or_datetime(raw);
   if (!v) return std::nullopt;
   if (!v->has_time || !raw.ends_with('Z')) return Edate::from_datetime(*v);
-  std::tm utc{};
-  utc.tm_year = v->year - 1900;
-  utc.tm_mon = v->month - 1;
-  utc.tm_mday = v->day;
-  utc.tm_hour = v->hour;
-  utc.tm_min = v->minute;
-  utc.tm_sec = v->second;
-  const std::time_t t = ::timegm(&utc);
+  // Civil seconds of a UTC value are seconds since the epoch.
+  const std::time_t t = civil_seconds(*v);
   std::tm local{};
   if (!::localtime_r(&t, &local)) return Edate::from_datetime(*v);
-  return Edate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return Edate::from_datetime(datetime_of(local));
 }
 
 std::string loaded_text(const ical::Property* p) {
