@@ -42,9 +42,7 @@ bool ends_with_ics(std::string_view name) {
 std::string quoted(std::string_view text) {
   constexpr std::size_t kMax = 80;
   if (text.size() <= kMax) return "\"" + std::string(text) + "\"";
-  std::size_t cut = kMax;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+  return "\"" + std::string(text.substr(0, utf8_prefix_bytes(text, kMax))) + "...\"";
 }
 
 // The `\"` rule: a backslash directly before a double quote is dropped.
