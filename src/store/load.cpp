@@ -1,7 +1,6 @@
 #include "store/load.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "base/platform.h"
 #include "base/trace.h"
 #include "base/utf8.h"
@@ -32,10 +32,7 @@ using namespace std::string_view_literals;
 bool ends_with_ics(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
-  if (!RunningOnWindows) return ext == ".ics";
-  for (std::size_t i = 0; i < 4; ++i)
-    if (std::tolower(static_cast<unsigned char>(ext[i])) != ".ics"[i]) return false;
-  return true;
+  return RunningOnWindows ? iequals(ext, ".ics") : ext == ".ics";
 }
 
 // A short quoted name for an event in messages, cut on a character boundary.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <cctype>
 
+#include "base/ascii.h"
 #include "base/names.h"
 #include "base/platform.h"
 #include "base/trace.h"
@@ -55,11 +56,7 @@ bool all_digits(std::string_view s) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-  if (!RunningOnWindows) return a == b;
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return RunningOnWindows ? iequals(a, b) : a == b;
 }
 
 const char* kSoleDescription =
