@@ -6,7 +6,7 @@
 #include "base/names.h"
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
-#include "gui/event_colors.h"
+#include "find/lower_case.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
@@ -22,7 +22,7 @@ std::vector<std::string> sorted_category_names() {
   if (colors.is_mapping())
     for (const auto& item : colors.as_mapping()) names.push_back(item.first);
   std::vector<std::pair<std::string, std::string>> keyed;
-  for (const auto& n : names) keyed.emplace_back(lower_text(n), n);
+  for (const auto& n : names) keyed.emplace_back(unicode_lower(n), n);
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   names.clear();
