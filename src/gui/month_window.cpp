@@ -1,13 +1,11 @@
-// Construction of a month window: its widget tree, window geometry, the day
+// Construction of a month window: its widget tree, the day
 // cells, the month display with the current-day shading, and what its event
 // entries show.
 #include "gui/month_window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
+#include <optional>
 
 #include "base/names.h"
 #include "base/platform.h"
@@ -20,6 +18,7 @@
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
 #include "gui/web_browser.h"
+#include "gui/window_geometry.h"
 #include "gui/shown_occurrences.h"
 #include "ical/datetime.h"
 #include "store/queries.h"
@@ -48,25 +47,6 @@ const char* const DAY_NAMES[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"
 std::optional<bool>& system_button_face_known() {
   static std::optional<bool> known;
   return known;
-}
-
-// Runs a window-manager command with a value from the settings. A value Tk
-// refuses is reported like a rejected style setting; the window still opens.
-void try_wm(const tk::Words& words, std::string_view kind, const Value& value) {
-  tk::Interp& in = tk::Interp::current();
-  std::string error;
-  if (in.try_call(words, &error)) return;
-  configerrormsg(kind, value, error);
-}
-
-// A number from a setting truncated to a whole number of pixels, or nullopt
-// when it does not fit.
-std::optional<int> whole_pixels(double x) {
-  if (!std::isfinite(x)) return std::nullopt;
-  const double t = std::trunc(x);
-  if (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max())
-    return std::nullopt;
-  return static_cast<int>(t);
 }
 
 // A whole number Tk answers (a size in pixels, a flag), or 0 when it fails.
@@ -186,7 +166,7 @@ void MonthWindow::make_widgets(const std::string& role) {
   trybgconfig(root, Configs.get(setting::rootbg));
   in.call({"wm", "protocol", root, "WM_DELETE_WINDOW",
            commands_->add([this](tk::Call&) { onQuit(); }, guard())});
-  apply_window_geometry();
+  requested_height_ = apply_window_geometry(root);
   try_set_window_icon(root);
 
   // A toplevel's bindings also see its children's events: act on the toplevel only.
@@ -225,56 +205,6 @@ void MonthWindow::make_widgets(const std::string& role) {
                                [this](const MonthWindowPtr& w) { return w.get() == this; });
                },
                {"%W"}, guard())});
-}
-
-void MonthWindow::apply_window_geometry() {
-  tk::Interp& in = tk::Interp::current();
-  const Value& size = Configs.get(setting::initwinsize);
-  if (size.truthy()) {
-    std::optional<std::string> geometry;
-    auto screen = [&](const char* what) {
-      return std::stod(in.call({"winfo", what, root}));
-    };
-    auto fractions = [&](double fw, double fh) -> std::optional<std::string> {
-      auto w = whole_pixels(screen("screenwidth") * fw);
-      auto h = whole_pixels(screen("screenheight") * fh);
-      if (!w || !h) return std::nullopt;
-      return std::to_string(*w) + "x" + std::to_string(*h);
-    };
-    bool bad = false;
-    if (size.is_text() && size.as_text().find('x') != std::string::npos) {
-      geometry = size.as_text();
-    } else if (size.is_double() && size.as_double() <= 1.0) {
-      geometry = fractions(size.as_double(), size.as_double());
-      bad = !geometry;
-    } else if (size.is_sequence() && size.as_sequence().size() == 2 &&
-               size.as_sequence()[0].is_number() && size.as_sequence()[1].is_number()) {
-      geometry = fractions(size.as_sequence()[0].as_number(), size.as_sequence()[1].as_number());
-      bad = !geometry;
-    } else {
-      console_out("Bad initwinsize setting " + repr(size) + " - ignored");
-    }
-    if (geometry) {
-      try_wm({"wm", "geometry", root, *geometry}, setting::initwinsize, size);
-      const std::size_t x = geometry->find('x');
-      if (x != std::string::npos) requested_height_ = std::atoi(geometry->c_str() + x + 1);
-    }
-    if (bad) configerrormsg(setting::initwinsize, size, "window size out of range");
-  }
-  const Value& minsize = Configs.get(setting::minwinsize);
-  if (minsize.truthy()) {
-    if (minsize.is_text() && minsize.as_text().find('x') != std::string::npos) {
-      const std::string& t = minsize.as_text();
-      const std::size_t x = t.find('x');
-      try_wm({"wm", "minsize", root, t.substr(0, x), t.substr(x + 1)}, setting::minwinsize,
-             minsize);
-    } else {
-      configerrormsg(setting::minwinsize, minsize, "expected a size WxH such as 400x300");
-    }
-  }
-  const Value& position = Configs.get(setting::initwinposition);
-  if (position.truthy())
-    try_wm({"wm", "geometry", root, tk::value_word(position)}, setting::initwinposition, position);
 }
 
 void MonthWindow::make_top_bar() {

@@ -178,7 +178,6 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void bind_root(const std::string& sequence, const std::string& script);
   std::weak_ptr<const void> guard() const { return weak_from_this(); }
   void make_widgets(const std::string& role);
-  void apply_window_geometry();
   void make_top_bar();
   void make_weekday_names();
   void make_toolbar();
