@@ -1,6 +1,6 @@
-// Construction of a month window: its widget tree, the day
-// cells, the month display with the current-day shading, and what its event
-// entries show.
+// Construction of a month window: its widget tree, the day cells, the month
+// display with the current-day shading, and what its event entries show. Its
+// handlers hand the work to navigation, click_actions and the quit sequence.
 #include "gui/month_window.h"
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
+#include "gui/click_actions.h"
+#include "gui/navigation.h"
 #include "gui/save_now.h"
 #include "gui/save_popups.h"
 #include "gui/styling.h"
@@ -601,6 +603,52 @@ void MonthWindow::on_entry_action(EventEntries::Action action, const std::string
       onRightClick_Event__CutCopy(rootx, rooty, edate, icsdata, entry);
       break;
   }
+}
+
+// ---- the handlers of buttons, keys and clicks: navigation, click actions
+// and the quit sequence do the work ----
+
+void MonthWindow::refill_display() {
+  fill_days();
+  fill_events();
+  tk::Interp::current().update_idletasks();
+}
+
+void MonthWindow::onNextMonthButton() { page_windows(*this, PageStep::NextMonth); }
+void MonthWindow::onPrevMonthButton() { page_windows(*this, PageStep::PrevMonth); }
+void MonthWindow::onNextYearButton() { page_windows(*this, PageStep::NextYear); }
+void MonthWindow::onPrevYearButton() { page_windows(*this, PageStep::PrevYear); }
+void MonthWindow::onTodayButton() { go_to_today(*this); }
+void MonthWindow::onGoToDate(const std::string& datetxt) { go_to_date(*this, datetxt); }
+MonthWindowPtr MonthWindow::onClone() { return open_clone(*this); }
+void MonthWindow::onTandemFlip() { flip_tandem(*this); }
+bool MonthWindow::tandem_on() const { return tandemvar && tandemvar->get_int() != 0; }
+void MonthWindow::onQuit() { quit_sequence(root); }
+void MonthWindow::onSaveNow() { save_now(root); }
+
+void MonthWindow::onFind() {
+  if (find_opener) find_opener(*this);
+}
+
+void MonthWindow::onLeftClick_Day__Create(int reldaynum) { create_on_day(*this, reldaynum); }
+void MonthWindow::onLeftClick_DayNum__Select(int reldaynum) { select_day(*this, reldaynum); }
+void MonthWindow::onRightClick_Day__Paste(int reldaynum) { paste_on_day(*this, reldaynum); }
+void MonthWindow::onLeftClick_Event__Edit(Edate edate, EventDataPtr icsdata,
+                                          std::string entry_or_empty) {
+  edit_event(*this, edate, std::move(icsdata), std::move(entry_or_empty));
+}
+void MonthWindow::onRightClick_Event__CutCopy(int rootx, int rooty, Edate edate,
+                                              EventDataPtr icsdata, std::string entry) {
+  cut_copy_event(*this, rootx, rooty, edate, std::move(icsdata), std::move(entry));
+}
+void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata) {
+  update_typed_summary(*this, std::move(entry), std::move(icsdata));
+}
+void MonthWindow::onLeftClick_More__List(Edate date) { open_day_list(*this, date); }
+
+void MonthWindowClone::onQuit() {
+  std::erase_if(OpenMonthWindows, [this](const MonthWindowPtr& w) { return w.get() == this; });
+  tk::Interp::current().try_call({"destroy", root});
 }
 
 }  // namespace mobrin
