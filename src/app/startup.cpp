@@ -23,6 +23,7 @@
 #include "base/trace.h"
 #include "base/value.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "config/settings_file.h"
 #include "config/settings_startup.h"
 #include "gui/folder_watch.h"
@@ -87,7 +88,7 @@ void load_program(const char* argv0) {
                  "Start-up failure: OSError: " + ec.message() + ": " + MYDIR);
 
   probe_tk_version();
-  set_current_day_color(Configs.get("currentdaycolor"));
+  set_current_day_color(Configs.get(setting::currentdaycolor));
 }
 
 // The calendars that could not be read are returned; only a failure of

@@ -1,6 +1,7 @@
 #include "config/settings_startup.h"
 
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 
 namespace mobrin {
 
@@ -17,7 +18,7 @@ std::string settings_failure_message(const SettingsError& error) {
 
 void install_settings(Value loaded) {
   Configs = AttributeProxy(std::move(loaded), Value(), true);
-  if (Configs.get("icspath").is_unset()) Configs.set("icspath", Value("Calendars"));
+  if (Configs.get(setting::icspath).is_unset()) Configs.set(setting::icspath, Value("Calendars"));
 }
 
 }  // namespace mobrin

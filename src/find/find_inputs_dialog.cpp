@@ -4,6 +4,7 @@
 
 #include "base/names.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "find/event_search.h"
 #include "find/find_matches_dialog.h"
 #include "find/match_texts.h"
@@ -20,7 +21,7 @@ FindInputsDialog::FindInputsDialog(MonthWindow& window) : Dialog(false) {
   make_toplevel(window.root, "findinputs");
   try_set_window_icon(dialogwin);
   in.call({"wm", "title", dialogwin, window_title("Find: Inputs")});
-  trybgconfig(dialogwin, Configs.get("eventdialogbg"));
+  trybgconfig(dialogwin, Configs.get(setting::eventdialogbg));
   make_toolbar();
   // Return runs the search whichever widget of the dialog has the focus.
   in.call({"bind", dialogwin, "<Return>", add_command([this] { onSearch(); })});
@@ -46,7 +47,7 @@ void FindInputsDialog::make_toolbar() {
   const std::string toolbar = dialogwin + ".toolbar";
   in.call({"frame", toolbar, "-relief", "ridge"});
   in.call({"pack", toolbar, "-side", "bottom", "-fill", "x"});
-  trybgconfig(toolbar, Configs.get("eventdialogbg"));
+  trybgconfig(toolbar, Configs.get(setting::eventdialogbg));
   struct Spec {
     const char* name;
     const char* text;
@@ -60,9 +61,9 @@ void FindInputsDialog::make_toolbar() {
     in.call({"button", button, "-text", s.text, "-command",
              add_command([this, action = s.action] { (this->*action)(); })});
     in.call({"pack", button, "-side", s.side});
-    tryfontconfig(button, Configs.get("controlsfont"));
+    tryfontconfig(button, Configs.get(setting::controlsfont));
     killbtnpaddingmacos(button);
-    killbtnbordermacos(button, Configs.get("eventdialogbg"));
+    killbtnbordermacos(button, Configs.get(setting::eventdialogbg));
   }
 }
 
@@ -71,7 +72,7 @@ void FindInputsDialog::make_inputs() {
   const std::string inputs = dialogwin + ".inputs";
   in.call({"frame", inputs, "-relief", "ridge", "-borderwidth", 2});
   in.call({"pack", inputs, "-side", "top", "-expand", "yes", "-fill", "both"});
-  trybgconfig(inputs, Configs.get("eventdialogbg"));
+  trybgconfig(inputs, Configs.get(setting::eventdialogbg));
   in.call({"grid", "columnconfigure", inputs, 1, "-weight", 1});
 
   const char* const labels[] = {"Text to find:", "Field to search:"};
@@ -93,11 +94,11 @@ void FindInputsDialog::make_inputs() {
   in.call({"grid", menu, "-row", 1, "-column", 1, "-sticky", "nsew"});
 
   for (const std::string& w : {searchfor, menu}) {
-    trybgconfig(w, Configs.get("eventdialoginpbg"));
-    tryfgconfig(w, Configs.get("eventdialogfg"));
-    tryfontconfig(w, Configs.get("eventdialogfont"));
+    trybgconfig(w, Configs.get(setting::eventdialoginpbg));
+    tryfgconfig(w, Configs.get(setting::eventdialogfg));
+    tryfontconfig(w, Configs.get(setting::eventdialogfont));
   }
-  try_option(searchfor, "-insertbackground", Configs.get("eventdialogfg"), Value(FG_DEFAULT),
+  try_option(searchfor, "-insertbackground", Configs.get(setting::eventdialogfg), Value(FG_DEFAULT),
              "fg color");
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/names.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "find/match_texts.h"
 #include "gui/styling.h"
 
@@ -16,7 +17,7 @@ FindMatchesDialog::FindMatchesDialog(MonthWindow& window, std::vector<FindMatch>
   make_toplevel(window.root, "findmatches");
   try_set_window_icon(dialogwin);
   in.call({"wm", "title", dialogwin, window_title("Find: Matches")});
-  trybgconfig(dialogwin, Configs.get("eventdialogbg"));
+  trybgconfig(dialogwin, Configs.get(setting::eventdialogbg));
 
   sort_newest_first(matches);
   std::vector<std::string> listtxts;
@@ -34,7 +35,8 @@ FindMatchesDialog::FindMatchesDialog(MonthWindow& window, std::vector<FindMatch>
   in.call({"pack", header, "-side", "top", "-fill", "x"});
 
   list = ScrolledMatchesList::create(dialogwin, window.shared_from_this(), listtxts,
-                                     std::move(gototxts), true, Configs.get("eventdialogfont"));
+                                     std::move(gototxts), true,
+                                     Configs.get(setting::eventdialogfont));
   run();
 }
 

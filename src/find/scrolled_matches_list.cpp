@@ -1,6 +1,7 @@
 #include "find/scrolled_matches_list.h"
 
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 
@@ -63,7 +64,7 @@ void ScrolledMatchesList::build(const std::string& parent,
   }
   if (!listtxts.empty()) in.call(insert);
 
-  const Value& mode = Configs.get("clickmode");
+  const Value& mode = Configs.get(setting::clickmode);
   const bool mouse = mode.is_text() && mode.as_text() == "mouse";
   in.call({"bind", listbox, mouse ? "<Double-1>" : "<Button-1>",
            commands_->add_binding([this](tk::Call& c) { onListSelect(c.arg_int(0)); }, {"%y"},

@@ -1,15 +1,14 @@
-// Click and key actions on day cells and event entries. The guarded ones
-// drop a click that arrives while a dialog opened by another click is still
-// running; the guard is a scope, so a dialog that fails clears it as well.
+#include "gui/click_actions.h"
+
 #include "base/names.h"
 #include "base/platform.h"
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "gui/add_event_dialog.h"
 #include "gui/click_state.h"
 #include "gui/cut_copy_dialog.h"
 #include "gui/edit_event_dialog.h"
-#include "gui/month_window.h"
 #include "gui/styling.h"
 #include "gui/select_list_dialog.h"
 #include "gui/shown_occurrences.h"
@@ -25,7 +24,7 @@ namespace {
 
 bool android_touch() {
   if (!RunningOnAndroid) return false;
-  const Value& mode = Configs.get("clickmode");
+  const Value& mode = Configs.get(setting::clickmode);
   return mode.is_text() && mode.as_text() == "touch";
 }
 
@@ -47,52 +46,52 @@ bool looks_like_time_prefix(const std::string& text) {
 
 }  // namespace
 
-void MonthWindow::onLeftClick_More__List(Edate date) {
+void open_day_list(MonthWindow& window, Edate date) {
   if (modal_dialog_open) {
     trace("Spurious More LeftClick");
     return;
   }
   ModalDialogScope guard;
   trace("Got More LeftClick");
-  if (shows_month_of(date)) set_and_shade_day(date.day);
-  SelectListDialog dialog(shared_from_this(), date);
+  if (window.shows_month_of(date)) window.set_and_shade_day(date.day);
+  SelectListDialog dialog(window.shared_from_this(), date);
 }
 
-void MonthWindow::onLeftClick_Day__Create(int reldaynum) {
+void create_on_day(MonthWindow& window, int reldaynum) {
   if (modal_dialog_open) {
     trace("Spurious Day LeftClick");
     return;
   }
   ModalDialogScope guard;
   trace("Got Day LeftClick", reldaynum);
-  const int day = viewdate.index_to_day(reldaynum);
+  const int day = window.viewdate.index_to_day(reldaynum);
   if (!ViewDateManager::trueday_is_in_month(day)) return;
-  const Edate date(viewdate.month(), day, viewdate.year());
-  set_and_shade_day(day);
-  AddEventDialog dialog(root, date);
+  const Edate date(window.viewdate.month(), day, window.viewdate.year());
+  window.set_and_shade_day(day);
+  AddEventDialog dialog(window.root, date);
 }
 
-void MonthWindow::onLeftClick_DayNum__Select(int reldaynum) {
+void select_day(MonthWindow& window, int reldaynum) {
   if (modal_dialog_open) {
     trace("Spurious DayNum LeftClick");
     return;
   }
   ModalDialogScope guard;
   trace("Got DayNum LeftClick", reldaynum);
-  const int day = viewdate.index_to_day(reldaynum);
+  const int day = window.viewdate.index_to_day(reldaynum);
   if (!ViewDateManager::trueday_is_in_month(day)) return;
-  const Edate date(viewdate.month(), day, viewdate.year());
-  set_and_shade_day(day);
+  const Edate date(window.viewdate.month(), day, window.viewdate.year());
+  window.set_and_shade_day(day);
   if (shown_on(date).empty()) {
-    AddEventDialog dialog(root, date);
+    AddEventDialog dialog(window.root, date);
   } else {
-    SelectListDialog dialog(shared_from_this(), date);
+    SelectListDialog dialog(window.shared_from_this(), date);
   }
 }
 
-void MonthWindow::onRightClick_Day__Paste(int reldaynum) {
+void paste_on_day(MonthWindow& window, int reldaynum) {
   trace("Got Day RightClick", reldaynum);
-  const int day = viewdate.index_to_day(reldaynum);
+  const int day = window.viewdate.index_to_day(reldaynum);
   if (!ViewDateManager::trueday_is_in_month(day)) return;
   tk::Interp& in = tk::Interp::current();
   if (!CopiedEvent) {
@@ -100,31 +99,31 @@ void MonthWindow::onRightClick_Day__Paste(int reldaynum) {
                          .icon = "error",
                          .title = std::string(PROGRAM) + ": no event to paste",
                          .message = "Please cut/copy before paste",
-                         .parent = root});
-    tk::force_focus(in, root);
+                         .parent = window.root});
+    tk::force_focus(in, window.root);
     return;
   }
-  const Edate date(viewdate.month(), day, viewdate.year());
-  set_and_shade_day(day);
+  const Edate date(window.viewdate.month(), day, window.viewdate.year());
+  window.set_and_shade_day(day);
   // The copied record itself fills the form; a paste never changes it.
   const EventDataPtr copied = CopiedEvent;
   {
-    AddEventDialog dialog(root, date, "Paste", copied, copied->calendar);
+    AddEventDialog dialog(window.root, date, "Paste", copied, copied->calendar);
   }
   in.update_idletasks();
 }
 
-void MonthWindow::onLeftClick_Event__Edit(Edate edate, EventDataPtr icsdata,
-                                          std::string entry_or_empty) {
+void edit_event(MonthWindow& window, Edate edate, EventDataPtr icsdata,
+                std::string entry_or_empty) {
   if (modal_dialog_open) {
     trace("Spurious Event LeftClick");
     return;
   }
   ModalDialogScope guard;
   trace("Got Event LeftClick");
-  if (shows_month_of(edate)) set_and_shade_day(edate.day);
+  if (window.shows_month_of(edate)) window.set_and_shade_day(edate.day);
   {
-    EditEventDialog dialog(root, edate, icsdata->calendar, icsdata);
+    EditEventDialog dialog(window.root, edate, icsdata->calendar, icsdata);
   }
   if (entry_or_empty.empty()) return;
   if (android_touch()) reset_touch_entry(entry_or_empty);
@@ -139,28 +138,28 @@ void MonthWindow::onLeftClick_Event__Edit(Edate edate, EventDataPtr icsdata,
   }
 }
 
-void MonthWindow::onRightClick_Event__CutCopy(int rootx, int rooty, Edate edate,
-                                              EventDataPtr icsdata, std::string entry) {
+void cut_copy_event(MonthWindow& window, int rootx, int rooty, Edate edate,
+                    EventDataPtr icsdata, std::string entry) {
   if (modal_dialog_open) {
     trace("Spurious Event RightClick");
     return;
   }
   ModalDialogScope guard;
   trace("Got Event RightClick");
-  if (shows_month_of(edate)) set_and_shade_day(edate.day);
+  if (window.shows_month_of(edate)) window.set_and_shade_day(edate.day);
   {
-    CutCopyDialog dialog(shared_from_this(), rootx, rooty, edate, icsdata);
+    CutCopyDialog dialog(window.shared_from_this(), rootx, rooty, edate, icsdata);
   }
   if (android_touch()) reset_touch_entry(entry);
 }
 
-void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata) {
+void update_typed_summary(MonthWindow& window, std::string entry, EventDataPtr icsdata) {
   trace("Got Event Return");
   tk::Interp& in = tk::Interp::current();
   std::string text = in.call({entry, "get"});  // as typed: not trimmed, may be empty
   // The start time shown before the summary is never part of it, also when
   // the user typed over the time itself.
-  if (const std::string prefix = entry_prefix(entry); !prefix.empty()) {
+  if (const std::string prefix = window.entry_prefix(entry); !prefix.empty()) {
     if (text.starts_with(prefix)) text.erase(0, prefix.size());
     else if (looks_like_time_prefix(text)) text.erase(0, prefix.size());
   }

@@ -5,6 +5,7 @@
 #include "base/names.h"
 #include "base/utf8.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "gui/click_state.h"
 #include "gui/edit_event_dialog.h"
 #include "gui/occurrence_edits.h"
@@ -46,9 +47,9 @@ void CutCopyDialog::make_widgets(int rootx, int rooty) {
   messagelabel = dialogwin + ".message";
   in.call({"label", messagelabel, "-text", text, "-background", "white"});
   in.call({"pack", messagelabel, "-side", "bottom"});
-  trybgconfig(messagelabel, Configs.get("eventdialogbg"));
-  tryfgconfig(messagelabel, Configs.get("eventdialogfg"));
-  tryfontconfig(messagelabel, Configs.get("daysfont"));
+  trybgconfig(messagelabel, Configs.get(setting::eventdialogbg));
+  tryfgconfig(messagelabel, Configs.get(setting::eventdialogfg));
+  tryfontconfig(messagelabel, Configs.get(setting::daysfont));
   in.call({messagelabel, "configure", "-width",
            static_cast<long>(std::max<std::size_t>(40, utf8_length(text)))});
 
@@ -56,7 +57,7 @@ void CutCopyDialog::make_widgets(int rootx, int rooty) {
   std::string position(1, '+');
   position += std::to_string(rootx) + "+" + std::to_string(rooty);
   in.call({"wm", "geometry", dialogwin, position});
-  trybgconfig(dialogwin, Configs.get("eventdialogbg"));
+  trybgconfig(dialogwin, Configs.get(setting::eventdialogbg));
   try_set_window_icon(dialogwin);
 }
 

@@ -4,7 +4,6 @@
 // them once for all its entries.
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/value.h"
@@ -17,7 +16,8 @@ class EventColorChooser {
   EventColorChooser(const Value& category_colors, bool ignorecase);
 
   // The colour value for an event: the value of the first category key
-  // equal to `category` (both lower-cased when ignoring case), else
+  // equal to `category` (both lower-cased as Find does, by the full Unicode
+  // case mapping, when ignoring case), else
   // `calendar_colors()`'s value for `calendar` (read only when no category
   // matched), else none; a false value gives BG_DEFAULT.
   Value pick(const std::string& category, const std::string& calendar,
@@ -36,8 +36,5 @@ struct SplitColor {
   Value fg;
 };
 SplitColor split_event_color(const Value& color);
-
-// Unicode lower case, as category matching without regard to case needs.
-std::string lower_text(std::string_view utf8);
 
 }  // namespace mobrin

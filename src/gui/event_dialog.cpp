@@ -5,7 +5,8 @@
 
 #include "base/names.h"
 #include "config/attribute_proxy.h"
-#include "gui/event_colors.h"
+#include "config/setting_keys.h"
+#include "find/lower_case.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
@@ -17,11 +18,11 @@ namespace {
 // form; names equal when lower-cased keep the setting's order.
 std::vector<std::string> sorted_category_names() {
   std::vector<std::string> names;
-  const Value& colors = Configs.get("category_colors");
+  const Value& colors = Configs.get(setting::category_colors);
   if (colors.is_mapping())
     for (const auto& item : colors.as_mapping()) names.push_back(item.first);
   std::vector<std::pair<std::string, std::string>> keyed;
-  for (const auto& n : names) keyed.emplace_back(lower_text(n), n);
+  for (const auto& n : names) keyed.emplace_back(unicode_lower(n), n);
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   names.clear();
@@ -57,13 +58,13 @@ void EventDialog::open() {
 }
 
 void EventDialog::style_input(const std::string& widget) {
-  trybgconfig(widget, Configs.get("eventdialoginpbg"));
-  tryfgconfig(widget, Configs.get("eventdialogfg"));
-  tryfontconfig(widget, Configs.get("eventdialogfont"));
+  trybgconfig(widget, Configs.get(setting::eventdialoginpbg));
+  tryfgconfig(widget, Configs.get(setting::eventdialogfg));
+  tryfontconfig(widget, Configs.get(setting::eventdialogfont));
 }
 
 void EventDialog::style_insert_cursor(const std::string& widget) {
-  try_option(widget, "-insertbackground", Configs.get("eventdialogfg"), Value(FG_DEFAULT),
+  try_option(widget, "-insertbackground", Configs.get(setting::eventdialogfg), Value(FG_DEFAULT),
              "fg color");
 }
 
@@ -71,8 +72,8 @@ std::string EventDialog::make_button(const std::string& path, const char* text,
                                      std::function<void()> fn) {
   tk::Interp::current().call({"button", path, "-text", text, "-command", add_command(std::move(fn))});
   killbtnpaddingmacos(path);
-  killbtnbordermacos(path, Configs.get("eventdialogbg"));
-  tryfontconfig(path, Configs.get("controlsfont"));
+  killbtnbordermacos(path, Configs.get(setting::eventdialogbg));
+  tryfontconfig(path, Configs.get(setting::controlsfont));
   return path;
 }
 
@@ -103,7 +104,7 @@ std::string EventDialog::formlabel(const std::string& formframe, int row, const 
 
 void EventDialog::make_widgets() {
   tk::Interp& in = tk::Interp::current();
-  const Value& dialogbg = Configs.get("eventdialogbg");
+  const Value& dialogbg = Configs.get(setting::eventdialogbg);
 
   // The toolbar is packed first so that it stays visible when the dialog shrinks.
   const std::string toolbar = dialogwin + ".toolbar";
@@ -165,9 +166,9 @@ void EventDialog::make_description_row(const std::string& form) {
     in.call({descriptionfld, "insert", "1.0", fixTkBMP(icsdata->description)});
   style_input(descriptionfld);
   style_insert_cursor(descriptionfld);
-  try_option(descriptionfld, "-height", Configs.get("eventdialogtextheight"), Value(5),
+  try_option(descriptionfld, "-height", Configs.get(setting::eventdialogtextheight), Value(5),
              "text height");
-  try_option(descriptionfld, "-width", Configs.get("eventdialogtextwidth"), Value(80),
+  try_option(descriptionfld, "-width", Configs.get(setting::eventdialogtextwidth), Value(80),
              "text width");
 }
 

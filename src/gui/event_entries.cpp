@@ -16,6 +16,7 @@
 
 #include "base/platform.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "gui/event_colors.h"
 #include "gui/event_entries.h"
 #include "gui/styling.h"
@@ -39,7 +40,7 @@ std::string colors_key(const SplitColor& colors) {
 // A setting read once for a whole fill.
 class FillSetting {
  public:
-  explicit FillSetting(const char* key) : key_(key), present_(Configs.has(key)) {
+  explicit FillSetting(std::string_view key) : key_(key), present_(Configs.has(key)) {
     if (present_) value_ = Configs.get(key);
   }
   // The value; a missing setting is read again so that it warns at each use.
@@ -47,7 +48,7 @@ class FillSetting {
   const Value& cached() const { return value_; }
 
  private:
-  const char* key_;
+  std::string_view key_;
   bool present_;
   Value value_;
 };
@@ -85,11 +86,11 @@ const char* const ENTRY_SEQUENCES[] = {"<Double-1>",         "<Return>",  "<Butt
 }  // namespace
 
 struct EventEntries::Style {
-  FillSetting daysfont{"daysfont"};
-  FillSetting category_colors{"category_colors"};
-  FillSetting category_ignorecase{"category_ignorecase"};
-  FillSetting calendar_colors{"calendar_colors"};
-  FillSetting clickmode{"clickmode"};
+  FillSetting daysfont{setting::daysfont};
+  FillSetting category_colors{setting::category_colors};
+  FillSetting category_ignorecase{setting::category_ignorecase};
+  FillSetting calendar_colors{setting::calendar_colors};
+  FillSetting clickmode{setting::clickmode};
   EventColorChooser chooser{category_colors.cached(), category_ignorecase.cached().truthy()};
   tk::Obj font = tk::value_obj(daysfont.cached());
   // Colour pairs for which the one-call creation was refused by Tk.
@@ -419,11 +420,11 @@ const EventDataPtr* EventEntries::record_for(const std::string& path, Edate* eda
 }
 
 Value EventEntries::pick_event_color(const std::string& category, const std::string& calendar) {
-  const Value& category_colors = Configs.get("category_colors");
-  const bool ignorecase = Configs.get("category_ignorecase").truthy();
+  const Value& category_colors = Configs.get(setting::category_colors);
+  const bool ignorecase = Configs.get(setting::category_ignorecase).truthy();
   const EventColorChooser chooser(category_colors, ignorecase);
   return chooser.pick(category, calendar,
-                      []() -> const Value& { return Configs.get("calendar_colors"); });
+                      []() -> const Value& { return Configs.get(setting::calendar_colors); });
 }
 
 void EventEntries::colorize_event(const std::string& entry, const std::string& category,
@@ -432,7 +433,7 @@ void EventEntries::colorize_event(const std::string& entry, const std::string& c
   trybgconfig(entry, colors.bg);
   tryfgconfig(entry, colors.fg);
   set_insertbackground(entry, colors.fg);
-  if (RunningOnAndroid && text_of(Configs.get("clickmode")) == "touch")
+  if (RunningOnAndroid && text_of(Configs.get(setting::clickmode)) == "touch")
     make_readonly_for_touch(entry, colors.bg);
 }
 

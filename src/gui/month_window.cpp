@@ -1,24 +1,26 @@
-// Construction of a month window: its widget tree, window geometry, the day
-// cells, the month display with the current-day shading, and what its event
-// entries show.
+// Construction of a month window: its widget tree, the day cells, the month
+// display with the current-day shading, and what its event entries show. Its
+// handlers hand the work to navigation, click_actions and the quit sequence.
 #include "gui/month_window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
+#include <optional>
 
 #include "base/names.h"
 #include "base/platform.h"
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
+#include "gui/click_actions.h"
+#include "gui/navigation.h"
 #include "gui/save_now.h"
 #include "gui/save_popups.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
 #include "gui/web_browser.h"
+#include "gui/window_geometry.h"
 #include "gui/shown_occurrences.h"
 #include "ical/datetime.h"
 #include "store/queries.h"
@@ -49,25 +51,6 @@ std::optional<bool>& system_button_face_known() {
   return known;
 }
 
-// Runs a window-manager command with a value from the settings. A value Tk
-// refuses is reported like a rejected style setting; the window still opens.
-void try_wm(const tk::Words& words, const char* kind, const Value& value) {
-  tk::Interp& in = tk::Interp::current();
-  std::string error;
-  if (in.try_call(words, &error)) return;
-  configerrormsg(kind, value, error);
-}
-
-// A number from a setting truncated to a whole number of pixels, or nullopt
-// when it does not fit.
-std::optional<int> whole_pixels(double x) {
-  if (!std::isfinite(x)) return std::nullopt;
-  const double t = std::trunc(x);
-  if (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max())
-    return std::nullopt;
-  return static_cast<int>(t);
-}
-
 // A whole number Tk answers (a size in pixels, a flag), or 0 when it fails.
 int pixels(const tk::Words& words) {
   try {
@@ -83,7 +66,7 @@ void set_current_day_color(Value color) { current_day_color_slot() = std::move(c
 
 const Value& current_day_color() {
   auto& slot = current_day_color_slot();
-  if (!slot) slot = Configs.get("currentdaycolor");
+  if (!slot) slot = Configs.get(setting::currentdaycolor);
   return *slot;
 }
 
@@ -182,10 +165,10 @@ void MonthWindow::make_widgets(const std::string& role) {
   tk::Interp& in = tk::Interp::current();
   windowtype = role;
   in.call({"wm", "title", root, window_title(role)});
-  trybgconfig(root, Configs.get("rootbg"));
+  trybgconfig(root, Configs.get(setting::rootbg));
   in.call({"wm", "protocol", root, "WM_DELETE_WINDOW",
            commands_->add([this](tk::Call&) { onQuit(); }, guard())});
-  apply_window_geometry();
+  requested_height_ = apply_window_geometry(root);
   try_set_window_icon(root);
 
   // A toplevel's bindings also see its children's events: act on the toplevel only.
@@ -226,61 +209,12 @@ void MonthWindow::make_widgets(const std::string& role) {
                {"%W"}, guard())});
 }
 
-void MonthWindow::apply_window_geometry() {
-  tk::Interp& in = tk::Interp::current();
-  const Value& size = Configs.get("initwinsize");
-  if (size.truthy()) {
-    std::optional<std::string> geometry;
-    auto screen = [&](const char* what) {
-      return std::stod(in.call({"winfo", what, root}));
-    };
-    auto fractions = [&](double fw, double fh) -> std::optional<std::string> {
-      auto w = whole_pixels(screen("screenwidth") * fw);
-      auto h = whole_pixels(screen("screenheight") * fh);
-      if (!w || !h) return std::nullopt;
-      return std::to_string(*w) + "x" + std::to_string(*h);
-    };
-    bool bad = false;
-    if (size.is_text() && size.as_text().find('x') != std::string::npos) {
-      geometry = size.as_text();
-    } else if (size.is_double() && size.as_double() <= 1.0) {
-      geometry = fractions(size.as_double(), size.as_double());
-      bad = !geometry;
-    } else if (size.is_sequence() && size.as_sequence().size() == 2 &&
-               size.as_sequence()[0].is_number() && size.as_sequence()[1].is_number()) {
-      geometry = fractions(size.as_sequence()[0].as_number(), size.as_sequence()[1].as_number());
-      bad = !geometry;
-    } else {
-      console_out("Bad initwinsize setting " + repr(size) + " - ignored");
-    }
-    if (geometry) {
-      try_wm({"wm", "geometry", root, *geometry}, "initwinsize", size);
-      const std::size_t x = geometry->find('x');
-      if (x != std::string::npos) requested_height_ = std::atoi(geometry->c_str() + x + 1);
-    }
-    if (bad) configerrormsg("initwinsize", size, "window size out of range");
-  }
-  const Value& minsize = Configs.get("minwinsize");
-  if (minsize.truthy()) {
-    if (minsize.is_text() && minsize.as_text().find('x') != std::string::npos) {
-      const std::string& t = minsize.as_text();
-      const std::size_t x = t.find('x');
-      try_wm({"wm", "minsize", root, t.substr(0, x), t.substr(x + 1)}, "minwinsize", minsize);
-    } else {
-      configerrormsg("minwinsize", minsize, "expected a size WxH such as 400x300");
-    }
-  }
-  const Value& position = Configs.get("initwinposition");
-  if (position.truthy())
-    try_wm({"wm", "geometry", root, tk::value_word(position)}, "initwinposition", position);
-}
-
 void MonthWindow::make_top_bar() {
   tk::Interp& in = tk::Interp::current();
   const std::string bar = child("topbar");
   in.call({"frame", bar});
   in.call({"pack", bar, "-side", "top", "-fill", "x"});
-  trybgconfig(bar, Configs.get("rootbg"));
+  trybgconfig(bar, Configs.get(setting::rootbg));
 
   dateentry = bar + ".date";
   in.call({"entry", dateentry, "-width", 10});
@@ -291,7 +225,7 @@ void MonthWindow::make_top_bar() {
   if (RunningOnAndroid)
     tryfontconfig(dateentry, Value("courier 7 normal"));
   else
-    tryfontconfig(dateentry, Configs.get("controlsfont"));
+    tryfontconfig(dateentry, Configs.get(setting::controlsfont));
 
   auto button = [&](const std::string& path, const char* text, const char* side,
                     std::function<void()> action) {
@@ -319,15 +253,15 @@ void MonthWindow::make_top_bar() {
   in.call({"label", monthlabel, "-text", "MMM YYYY", "-font", "times 12 bold italic",
            "-foreground", "white"});
   in.call({"pack", monthlabel, "-side", "top"});
-  trybgconfig(monthlabel, Configs.get("rootbg"));
-  tryfontconfig(monthlabel, Configs.get("monthnamefont"));
+  trybgconfig(monthlabel, Configs.get(setting::rootbg));
+  tryfontconfig(monthlabel, Configs.get(setting::monthnamefont));
 
   for (const std::string& b : {bar + ".goto", bar + ".help", bar + ".find", sub + ".clone"}) {
-    tryfontconfig(b, Configs.get("controlsfont"));
+    tryfontconfig(b, Configs.get(setting::controlsfont));
     killbtnpaddingmacos(b);
-    killbtnbordermacos(b, Configs.get("rootbg"));
+    killbtnbordermacos(b, Configs.get(setting::rootbg));
   }
-  tryfontconfig(tandem, Configs.get("controlsfont"));
+  tryfontconfig(tandem, Configs.get(setting::controlsfont));
 }
 
 void MonthWindow::make_weekday_names() {
@@ -335,13 +269,13 @@ void MonthWindow::make_weekday_names() {
   const std::string names = child("daynames");
   in.call({"frame", names});
   in.call({"pack", names, "-side", "top", "-fill", "x"});
-  trybgconfig(names, Configs.get("rootbg"));
+  trybgconfig(names, Configs.get(setting::rootbg));
   for (int i = 0; i < 7; ++i) {
     const std::string label = names + ".d" + std::to_string(i);
     in.call({"label", label, "-text", DAY_NAMES[i], "-foreground", "white"});
     in.call({"pack", label, "-side", "left", "-expand", "yes"});
-    trybgconfig(label, Configs.get("rootbg"));
-    tryfontconfig(label, Configs.get("daynamefont"));
+    trybgconfig(label, Configs.get(setting::rootbg));
+    tryfontconfig(label, Configs.get(setting::daynamefont));
   }
 }
 
@@ -350,7 +284,7 @@ void MonthWindow::make_toolbar() {
   const std::string bar = child("toolbar");
   in.call({"frame", bar});
   in.call({"pack", bar, "-side", "bottom", "-fill", "x"});
-  trybgconfig(bar, Configs.get("rootbg"));
+  trybgconfig(bar, Configs.get(setting::rootbg));
   struct Spec {
     const char* name;
     const char* text;
@@ -368,9 +302,9 @@ void MonthWindow::make_toolbar() {
              commands_->add([this, action = s.action](tk::Call&) { (this->*action)(); },
                             guard())});
     in.call({"pack", path, "-side", s.side, "-padx", 0, "-pady", 0});
-    tryfontconfig(path, Configs.get("controlsfont"));
+    tryfontconfig(path, Configs.get(setting::controlsfont));
     killbtnpaddingmacos(path);
-    killbtnbordermacos(path, Configs.get("rootbg"));
+    killbtnbordermacos(path, Configs.get(setting::rootbg));
   }
 }
 
@@ -410,7 +344,7 @@ void MonthWindow::make_day_grid() {
       in.call({"label", label, "-text", std::to_string(index)});
       in.call({"pack", label, "-side", "top", "-fill", "x"});
       colorize_day(label);
-      tryfontconfig(label, Configs.get("daysfont"));
+      tryfontconfig(label, Configs.get(setting::daysfont));
       register_day_actions(frame, label, index);
       daywidgets.push_back({frame, label});
       // How many entries a cell holds follows its size.
@@ -450,7 +384,7 @@ void MonthWindow::register_day_actions(const std::string& dayfrm, const std::str
   auto bind = [&](const std::string& widget, const char* sequence, const char* action) {
     in.call({"bind", widget, sequence, day_commands_[action] + cell});
   };
-  const Value& mode = Configs.get("clickmode");
+  const Value& mode = Configs.get(setting::clickmode);
   const std::string clickmode = mode.is_text() ? mode.as_text() : "";
   if (clickmode == "touch") {
     bind(dayfrm, "<Button-1>", "create");
@@ -503,7 +437,7 @@ void MonthWindow::fill_days() {
       set_black(cell.label, "-background");
       set_black(cell.label, "-foreground");
     } else {
-      const Value& daysfg = Configs.get("daysfg");
+      const Value& daysfg = Configs.get(setting::daysfg);
       day_looks_.set(cell.label, "-foreground", daysfg,
                      [&] { return tryfgconfig(cell.label, daysfg); });
       day_looks_.set(cell.label, "-text", Value(day), [&] {
@@ -522,7 +456,7 @@ bool MonthWindow::set_day_background(const std::string& widget, const Value& col
 }
 
 void MonthWindow::colorize_day(const std::string& widget) {
-  const Value& daysbg = Configs.get("daysbg");
+  const Value& daysbg = Configs.get(setting::daysbg);
   if (!daysbg.is_unset()) {
     set_day_background(widget, daysbg);
     return;
@@ -537,7 +471,7 @@ void MonthWindow::colorize_day(const std::string& widget) {
     if (!known) known = ok;
     if (ok) return;
   }
-  set_day_background(widget, Configs.get("GRAY"));
+  set_day_background(widget, Configs.get(setting::GRAY));
 }
 
 void MonthWindow::shade_current_day() { shade_current_day(current_day_color()); }
@@ -547,7 +481,7 @@ void MonthWindow::shade_current_day(const Value& shadecolor) {
   const int index = viewdate.day_to_index(viewdate.day());
   if (index < 0 || index >= static_cast<int>(daywidgets.size())) return;
   const std::string& frame = daywidgets[index].frame;
-  set_day_background(frame, shadecolor.is_unset() ? Configs.get("GRAY") : shadecolor);
+  set_day_background(frame, shadecolor.is_unset() ? Configs.get(setting::GRAY) : shadecolor);
   prior_shaded_day = frame;
 }
 
@@ -574,8 +508,8 @@ std::size_t MonthWindow::entries_per_cell() {
   const std::string probe = grid + ".probe";
   if (!in.exists(probe)) in.call({"entry", probe, "-relief", "ridge"});
   // Read without a warning: the entries themselves warn for a missing one.
-  if (Configs.has("daysfont")) {
-    const Value& font = Configs.get("daysfont");
+  if (Configs.has(setting::daysfont)) {
+    const Value& font = Configs.get(setting::daysfont);
     if (!font.is_empty()) in.try_call({probe, "configure", "-font", tk::value_word(font)});
   }
   if (RunningOnMacOS) in.try_call({probe, "configure", "-highlightthickness", 0});
@@ -669,6 +603,52 @@ void MonthWindow::on_entry_action(EventEntries::Action action, const std::string
       onRightClick_Event__CutCopy(rootx, rooty, edate, icsdata, entry);
       break;
   }
+}
+
+// ---- the handlers of buttons, keys and clicks: navigation, click actions
+// and the quit sequence do the work ----
+
+void MonthWindow::refill_display() {
+  fill_days();
+  fill_events();
+  tk::Interp::current().update_idletasks();
+}
+
+void MonthWindow::onNextMonthButton() { page_windows(*this, PageStep::NextMonth); }
+void MonthWindow::onPrevMonthButton() { page_windows(*this, PageStep::PrevMonth); }
+void MonthWindow::onNextYearButton() { page_windows(*this, PageStep::NextYear); }
+void MonthWindow::onPrevYearButton() { page_windows(*this, PageStep::PrevYear); }
+void MonthWindow::onTodayButton() { go_to_today(*this); }
+void MonthWindow::onGoToDate(const std::string& datetxt) { go_to_date(*this, datetxt); }
+MonthWindowPtr MonthWindow::onClone() { return open_clone(*this); }
+void MonthWindow::onTandemFlip() { flip_tandem(*this); }
+bool MonthWindow::tandem_on() const { return tandemvar && tandemvar->get_int() != 0; }
+void MonthWindow::onQuit() { quit_sequence(root); }
+void MonthWindow::onSaveNow() { save_now(root); }
+
+void MonthWindow::onFind() {
+  if (find_opener) find_opener(*this);
+}
+
+void MonthWindow::onLeftClick_Day__Create(int reldaynum) { create_on_day(*this, reldaynum); }
+void MonthWindow::onLeftClick_DayNum__Select(int reldaynum) { select_day(*this, reldaynum); }
+void MonthWindow::onRightClick_Day__Paste(int reldaynum) { paste_on_day(*this, reldaynum); }
+void MonthWindow::onLeftClick_Event__Edit(Edate edate, EventDataPtr icsdata,
+                                          std::string entry_or_empty) {
+  edit_event(*this, edate, std::move(icsdata), std::move(entry_or_empty));
+}
+void MonthWindow::onRightClick_Event__CutCopy(int rootx, int rooty, Edate edate,
+                                              EventDataPtr icsdata, std::string entry) {
+  cut_copy_event(*this, rootx, rooty, edate, std::move(icsdata), std::move(entry));
+}
+void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata) {
+  update_typed_summary(*this, std::move(entry), std::move(icsdata));
+}
+void MonthWindow::onLeftClick_More__List(Edate date) { open_day_list(*this, date); }
+
+void MonthWindowClone::onQuit() {
+  std::erase_if(OpenMonthWindows, [this](const MonthWindowPtr& w) { return w.get() == this; });
+  tk::Interp::current().try_call({"destroy", root});
 }
 
 }  // namespace mobrin

@@ -131,7 +131,7 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
     EventEntries::colorize_listitem(listbox, index, category, calendar);
   }
 
-  // ---- navigation (buttons, keys, checkbutton) ----
+  // ---- navigation (buttons, keys, checkbutton); done by gui/navigation.h ----
   void refill_display();  // fill_days, fill_events, update idletasks
   void onNextMonthButton();
   void onPrevMonthButton();
@@ -153,7 +153,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void onFind();
   static std::function<void(MonthWindow&)> find_opener;
 
-  // ---- click actions (bound on day cells and event entries) ----
+  // ---- click actions (bound on day cells and event entries); done by
+  // gui/click_actions.h ----
   void onLeftClick_Day__Create(int reldaynum);
   void onLeftClick_DayNum__Select(int reldaynum);
   void onRightClick_Day__Paste(int reldaynum);
@@ -178,7 +179,6 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void bind_root(const std::string& sequence, const std::string& script);
   std::weak_ptr<const void> guard() const { return weak_from_this(); }
   void make_widgets(const std::string& role);
-  void apply_window_geometry();
   void make_top_bar();
   void make_weekday_names();
   void make_toolbar();
@@ -188,7 +188,6 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   // try-helper; true when Tk took the colour.
   bool set_day_background(const std::string& widget, const Value& color);
   void register_day_actions(const std::string& dayfrm, const std::string& daylab, int reldaynum);
-  void page_windows(PageStep step, const char* trace_text);
   void on_entry_action(EventEntries::Action action, const std::string& entry, const Edate& edate,
                        const EventDataPtr& icsdata, int rootx, int rooty);
 

@@ -68,13 +68,13 @@ void end_program() {
   }
 }
 
-void MonthWindow::onSaveNow() {
+void save_now(const std::string& root) {
   if (!offer_backup_and_save(root)) trace("Nothing to save");
   tk::Interp& in = tk::Interp::current();
   if (in.exists(root)) tk::force_focus(in, root);
 }
 
-void MonthWindow::onQuit() {
+void quit_sequence(const std::string& root) {
   tk::Interp& in = tk::Interp::current();
   offer_backup_and_save(root);
   const std::string answer =

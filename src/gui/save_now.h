@@ -1,6 +1,6 @@
 #pragma once
 // The backup-and-save step shared by the main window's close and Control-s,
-// and the end of the program once a quit is confirmed.
+// those two actions, and the end of the program once a quit is confirmed.
 #include <string>
 
 namespace mobrin {
@@ -20,6 +20,13 @@ bool save_under_way();
 bool quit_confirmed();
 // A new main window starts a new run: edits are allowed again.
 void clear_quit_confirmed();
+// Control-s in the window of toplevel `root`: the backup-and-save step
+// alone; the focus goes back to `root`.
+void save_now(const std::string& root);
+// The main window's close: the backup-and-save step, then "Really quit ...
+// now?" over `root`; OK ends the program, Cancel gives `root` the focus.
+void quit_sequence(const std::string& root);
+
 // Ends the program: every toplevel other than the main window is destroyed
 // (a modal dialog's wait ends with it) and the event loop stops.
 void end_program();

@@ -2,6 +2,7 @@
 
 #include "base/names.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "gui/add_event_dialog.h"
 #include "gui/cut_copy_dialog.h"
 #include "gui/edit_event_dialog.h"
@@ -24,7 +25,7 @@ SelectListDialog::~SelectListDialog() { list.reset(); }
 
 void SelectListDialog::make_widgets() {
   tk::Interp& in = tk::Interp::current();
-  const Value& dialogbg = Configs.get("eventdialogbg");
+  const Value& dialogbg = Configs.get(setting::eventdialogbg);
   make_toplevel(".", "daylist");  // belongs to the application, not to a month window
   in.call({"wm", "title", dialogwin, window_title("Select Event")});
   try_set_window_icon(dialogwin);
@@ -45,7 +46,7 @@ void SelectListDialog::make_widgets() {
     const std::string path = toolbar + "." + name;
     in.call({"button", path, "-text", text, "-command", add_command(std::move(fn))});
     in.call({"pack", path, "-side", side});
-    tryfontconfig(path, Configs.get("controlsfont"));
+    tryfontconfig(path, Configs.get(setting::controlsfont));
     killbtnpaddingmacos(path);
     killbtnbordermacos(path, dialogbg);
   };
@@ -68,8 +69,8 @@ void SelectListDialog::make_widgets() {
   // takes any extra space.
   list = std::make_unique<ScrolledList>(labels, std::move(left), std::move(right), dialogwin, "top");
   in.call({list->listbox, "configure", "-width", 60, "-borderwidth", 2, "-relief", "raised"});
-  trybgconfig(list->listbox, Configs.get("daysbg"));
-  tryfontconfig(list->listbox, Configs.get("daysfont"));
+  trybgconfig(list->listbox, Configs.get(setting::daysbg));
+  tryfontconfig(list->listbox, Configs.get(setting::daysfont));
   in.call({list->frame, "configure", "-borderwidth", 5, "-background", "black"});
   for (std::size_t i = 0; i < records.size(); ++i)
     MonthWindow::colorize_listitem(list->listbox, static_cast<int>(i), records[i]->category,

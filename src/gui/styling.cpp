@@ -10,6 +10,7 @@
 #include "base/trace.h"
 #include "base/utf8.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
 
@@ -88,7 +89,7 @@ void configerrormsg(std::string_view kind, const Value& value, std::string_view 
 }
 
 void killbtnpaddingmacos(const std::string& button, int hackwidth) {
-  const Value& factor = Configs.get("buttonNarrowingFactor");
+  const Value& factor = Configs.get(setting::buttonNarrowingFactor);
   if (!factor.is_int()) return;
   if (factor.as_int() == 1)
     tk::Interp::current().call({button, "configure", "-width", hackwidth});
@@ -183,7 +184,7 @@ void probe_tk_version() {
     TkSupportsNonBMPs = decide_non_bmp_support(std::nullopt, Value());
     return;
   }
-  TkSupportsNonBMPs = decide_non_bmp_support(patchlevel, Configs.get("minimumTkForEmojis"));
+  TkSupportsNonBMPs = decide_non_bmp_support(patchlevel, Configs.get(setting::minimumTkForEmojis));
 }
 
 std::string fixTkBMP(std::string_view text) {

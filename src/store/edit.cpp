@@ -117,10 +117,10 @@ void add_exdate(const EventDataPtr& icsdata, const ical::DateTimeValue& instance
 ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary,
                               const std::optional<ical::DateTimeValue>& dtstart,
                               const std::string& description, const std::string& category) {
-  const std::tm now = local_now();  // today, when no date is given
+  const std::string today = icalendar_date_now();  // when no date is given
   const std::string stamp = icalendar_utc_datetime_now();  // DTSTAMP, CREATED, LAST-MODIFIED
-  const std::string date = dtstart ? ical::format_date(dtstart->year, dtstart->month, dtstart->day)
-                                   : ical::format_date(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+  const std::string date =
+      dtstart ? ical::format_date(dtstart->year, dtstart->month, dtstart->day) : today;
   auto vevent = std::make_shared<ical::Component>("VEVENT");
   vevent->add(ical::Property("UID", "", ical::text_escape(uid)));
   vevent->add(ical::Property("SUMMARY", "", ical::text_escape(backslash_escape(summary))));

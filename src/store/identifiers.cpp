@@ -24,6 +24,11 @@ std::unordered_set<std::string>& uids_in_use() {
   return uids;
 }
 
+// tm_sec can be 60 in a leap second; a DATE-TIME allows it too.
+std::string format_datetime(const ical::DateTimeValue& v) {
+  return ical::format_datetime(v.year, v.month, v.day, v.hour, v.minute, v.second);
+}
+
 }  // namespace
 
 ClockSource set_clock_source(ClockSource source) {
@@ -38,29 +43,24 @@ std::tm local_now() {
   return tm;
 }
 
-Edate local_today() {
-  std::tm t = local_now();
-  return Edate(t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+ical::DateTimeValue datetime_of(const std::tm& t) {
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, true, t.tm_hour, t.tm_min, t.tm_sec};
 }
+
+Edate local_today() { return Edate::from_datetime(datetime_of(local_now())); }
 
 std::string icalendar_date_now() {
-  std::tm t = local_now();
-  return ical::format_date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  const Edate today = local_today();
+  return ical::format_date(today.year, today.month, today.day);
 }
 
-std::string icalendar_datetime_now() {
-  std::tm t = local_now();
-  // tm_sec can be 60 in a leap second; a DATE-TIME allows it too.
-  return ical::format_datetime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                               t.tm_sec);
-}
+std::string icalendar_datetime_now() { return format_datetime(datetime_of(local_now())); }
 
 std::string icalendar_utc_datetime_now() {
   const std::time_t t = clock_source() ? clock_source()() : std::time(nullptr);
   std::tm u{};
   gmtime_r(&t, &u);
-  return ical::format_datetime(u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min,
-                               u.tm_sec) + "Z";
+  return format_datetime(datetime_of(u)) + "Z";
 }
 
 std::string random_hex16() {

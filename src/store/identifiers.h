@@ -15,6 +15,8 @@ using ClockSource = std::function<std::time_t()>;
 ClockSource set_clock_source(ClockSource source);
 std::tm local_now();            // broken-down local time of one clock reading
 Edate local_today();
+// The date and time of day of a broken-down time, as a DATE-TIME value.
+ical::DateTimeValue datetime_of(const std::tm& t);
 
 std::string icalendar_date_now();      // yyyymmdd
 std::string icalendar_datetime_now();  // yyyymmddThhmmss, floating

@@ -1,7 +1,6 @@
 #include "store/load.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "base/platform.h"
 #include "base/trace.h"
 #include "base/utf8.h"
@@ -16,6 +16,7 @@
 #include "ical/parse.h"
 #include "ical/text.h"
 #include "store/backslash.h"
+#include "store/civil_time.h"
 #include "store/disk_state.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
@@ -31,19 +32,14 @@ using namespace std::string_view_literals;
 bool ends_with_ics(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
-  if (!RunningOnWindows) return ext == ".ics";
-  for (std::size_t i = 0; i < 4; ++i)
-    if (std::tolower(static_cast<unsigned char>(ext[i])) != ".ics"[i]) return false;
-  return true;
+  return RunningOnWindows ? iequals(ext, ".ics") : ext == ".ics";
 }
 
 // A short quoted name for an event in messages, cut on a character boundary.
 std::string quoted(std::string_view text) {
   constexpr std::size_t kMax = 80;
   if (text.size() <= kMax) return "\"" + std::string(text) + "\"";
-  std::size_t cut = kMax;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+  return "\"" + std::string(text.substr(0, utf8_prefix_bytes(text, kMax))) + "...\"";
 }
 
 // The `\"` rule: a backslash directly before a double quote is dropped.
@@ -75,17 +71,11 @@ std::optional<Edate> ordering_date(std::string_view raw) {
   const auto v = ical::parse_date_or_datetime(raw);
   if (!v) return std::nullopt;
   if (!v->has_time || !raw.ends_with('Z')) return Edate::from_datetime(*v);
-  std::tm utc{};
-  utc.tm_year = v->year - 1900;
-  utc.tm_mon = v->month - 1;
-  utc.tm_mday = v->day;
-  utc.tm_hour = v->hour;
-  utc.tm_min = v->minute;
-  utc.tm_sec = v->second;
-  const std::time_t t = ::timegm(&utc);
+  // Civil seconds of a UTC value are seconds since the epoch.
+  const std::time_t t = civil_seconds(*v);
   std::tm local{};
   if (!::localtime_r(&t, &local)) return Edate::from_datetime(*v);
-  return Edate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return Edate::from_datetime(datetime_of(local));
 }
 
 std::string loaded_text(const ical::Property* p) {

@@ -6,10 +6,12 @@
 #include <utility>
 #include <cctype>
 
+#include "base/ascii.h"
 #include "base/names.h"
 #include "base/platform.h"
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "ical/write.h"
 #include "store/edit.h"
 #include "store/file_io.h"
@@ -43,7 +45,7 @@ std::string with_details(const std::string& message, const ErrorDetails& d) {
 }
 
 long long maxbackups_setting() {
-  const Value& v = Configs.get("maxbackups");
+  const Value& v = Configs.get(setting::maxbackups);
   if (!v.is_int() || v.is_bool())
     throw StoreError("TypeError", "the maxbackups setting is not a whole number: " + repr(v));
   return v.as_int();
@@ -54,11 +56,7 @@ bool all_digits(std::string_view s) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-  if (!RunningOnWindows) return a == b;
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return RunningOnWindows ? iequals(a, b) : a == b;
 }
 
 const char* kSoleDescription =

@@ -2,6 +2,7 @@
 
 #include "base/value.h"
 #include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
 #include "store/backslash.h"
 #include "store/disk_state.h"
 #include "store/identifiers.h"
@@ -16,11 +17,11 @@ void store_startup() {
   CalendarsDirty.clear();
   CalendarsOnDisk.clear();
   forget_uids_in_use();
-  set_retain_literal_backslashes(Configs.get("retainLiteralBackslashes").truthy());
+  set_retain_literal_backslashes(Configs.get(setting::retainLiteralBackslashes).truthy());
 }
 
 std::string calendars_folder() {
-  const Value& v = Configs.get("icspath");
+  const Value& v = Configs.get(setting::icspath);
   if (v.is_unset()) return "Calendars";
   if (!v.is_text()) throw StoreError("TypeError", "icspath setting is not a folder path: " + repr(v));
   return v.as_text();

@@ -1,0 +1,52 @@
+#pragma once
+// The names of the settings in mobrin_configs.yaml, each written once so
+// that a misspelt name is a compile error rather than a setting silently
+// read as missing. The texts are the file's format: never change one.
+#include <string_view>
+
+namespace mobrin::setting {
+
+// Calendars and saving.
+inline constexpr std::string_view icspath = "icspath";
+inline constexpr std::string_view maxbackups = "maxbackups";
+inline constexpr std::string_view retainLiteralBackslashes = "retainLiteralBackslashes";
+
+// Behaviour of the windows.
+inline constexpr std::string_view minimumTkForEmojis = "minimumTkForEmojis";
+inline constexpr std::string_view buttonNarrowingFactor = "buttonNarrowingFactor";
+inline constexpr std::string_view clickmode = "clickmode";
+
+// How events are placed on days (each false when missing).
+inline constexpr std::string_view expandrepeats = "expandrepeats";
+inline constexpr std::string_view spandays = "spandays";
+inline constexpr std::string_view localzones = "localzones";
+inline constexpr std::string_view showtimes = "showtimes";
+
+// The month window.
+inline constexpr std::string_view rootbg = "rootbg";
+inline constexpr std::string_view initwinsize = "initwinsize";
+inline constexpr std::string_view minwinsize = "minwinsize";
+inline constexpr std::string_view initwinposition = "initwinposition";
+inline constexpr std::string_view controlsfont = "controlsfont";
+inline constexpr std::string_view monthnamefont = "monthnamefont";
+inline constexpr std::string_view daynamefont = "daynamefont";
+inline constexpr std::string_view daysbg = "daysbg";
+inline constexpr std::string_view daysfg = "daysfg";
+inline constexpr std::string_view daysfont = "daysfont";
+inline constexpr std::string_view currentdaycolor = "currentdaycolor";
+inline constexpr std::string_view GRAY = "GRAY";
+
+// Event colours.
+inline constexpr std::string_view category_colors = "category_colors";
+inline constexpr std::string_view category_ignorecase = "category_ignorecase";
+inline constexpr std::string_view calendar_colors = "calendar_colors";
+
+// Event dialogs, the event actions popup and the Find dialogs.
+inline constexpr std::string_view eventdialogbg = "eventdialogbg";
+inline constexpr std::string_view eventdialoginpbg = "eventdialoginpbg";
+inline constexpr std::string_view eventdialogfg = "eventdialogfg";
+inline constexpr std::string_view eventdialogfont = "eventdialogfont";
+inline constexpr std::string_view eventdialogtextheight = "eventdialogtextheight";
+inline constexpr std::string_view eventdialogtextwidth = "eventdialogtextwidth";
+
+}  // namespace mobrin::setting
