@@ -83,16 +83,13 @@ bool Component::replace_child(const Component* old, ComponentPtr c) {
   return false;
 }
 
-void Component::replace_children(const std::unordered_map<const Component*, ComponentPtr>& with) {
-  if (with.empty()) return;
+void Component::replace_children(const std::function<ComponentPtr(const ComponentPtr&)>& with) {
   std::vector<Item> kept;
   kept.reserve(items_.size());
   for (Item& item : items_) {
     if (auto* child = std::get_if<ComponentPtr>(&item)) {
-      if (auto it = with.find(child->get()); it != with.end()) {
-        if (it->second) kept.emplace_back(it->second);
-        continue;
-      }
+      if (ComponentPtr c = with(*child)) kept.emplace_back(std::move(c));
+      continue;
     }
     kept.push_back(std::move(item));
   }

@@ -213,7 +213,8 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
   };
 
   // The file's events, in its order: kept, replaced by mine, or removed.
-  std::unordered_map<const Component*, ComponentPtr> changes;
+  std::vector<ComponentPtr> kept;  // for each of the file's events, in its order
+  kept.reserve(t.in_order().size());
   std::vector<bool> in_theirs(m.in_order().size());
   std::size_t next_b = 0, next_m = 0;
   for (const EventIndex::Entry& e : t.in_order()) {
@@ -244,12 +245,15 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
                  ? nullptr
                  : settle(key, MergeConflict::Kind::DeletedHereChangedThere, nullptr, theirs_ev);
     }
-    if (keep != theirs_ev) changes.emplace(theirs_ev.get(), std::move(keep));
+    kept.push_back(std::move(keep));
   }
   // The file's calendar: its properties, components and trailer; events
   // are shared, so the copy costs only the calendar's own lines.
   auto merged = std::make_shared<Component>(theirs);
-  merged->replace_children(changes);
+  std::size_t next_event = 0;
+  merged->replace_children([&](const ComponentPtr& child) {
+    return child->name() == "VEVENT" ? kept[next_event++] : child;
+  });
   // Mine's events the file does not hold: added here, or deleted there.
   next_b = 0;
   for (std::size_t i = 0; i < m.in_order().size(); ++i) {

@@ -46,6 +46,15 @@ class ItemStarts {
  public:
   ItemStarts(std::string_view text, const char* buffer) : text_(text), buffer_(buffer) {}
 
+  // The offset of the first line inside `item` (its own for a property),
+  // which grows with the item's place in the file; nullopt when unknown.
+  std::optional<std::size_t> first_line(const Component::Item& item) const {
+    if (const auto* p = std::get_if<Property>(&item)) return line_start(*p);
+    const Component& c = *std::get<ComponentPtr>(item);
+    if (c.items().empty()) return std::nullopt;
+    return first_line(c.items().front());
+  }
+
   std::optional<std::size_t> of(const Component::Item& item) const {
     if (const auto* p = std::get_if<Property>(&item)) return line_start(*p);
     const Component& c = *std::get<ComponentPtr>(item);
@@ -95,27 +104,56 @@ ComponentPtr partial_base(std::string_view base, std::string_view theirs_text, c
   const std::size_t n = items.size();
   const ItemStarts starts(theirs_text, buffer);
 
-  // The last item starting inside the shared head; everything before it is
-  // the same in both texts.
-  std::size_t a = 0, head = 0;
-  for (std::size_t j = 0; j < n; ++j) {
+  // The last item starting inside the shared head (everything before it is
+  // the same in both texts), and the first from there on that starts
+  // inside the shared tail. Found by bisection on the items' first lines
+  // where those are known; walking every item costs a cache miss or more
+  // each, as much as reading the events.
+  std::size_t a = 0, head = 0, c = n, tail = base.size();
+  auto take_head = [&](std::size_t j) {
     const auto at = starts.of(items[j]);
-    if (!at) continue;
-    if (*at > prefix) break;
+    if (!at || *at > prefix) return false;
     a = j;
     head = *at;
+    return true;
+  };
+  auto take_tail = [&](std::size_t j) {
+    const auto at = starts.of(items[j]);
+    if (!at || *at < theirs_text.size() - suffix) return false;
+    c = j;
+    tail = base.size() - (theirs_text.size() - *at);
+    return true;
+  };
+  // The number of items whose first line is before `offset`.
+  auto items_before = [&](std::size_t offset) -> std::optional<std::size_t> {
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      const auto at = starts.first_line(items[mid]);
+      if (!at) return std::nullopt;
+      if (*at < offset) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  constexpr std::size_t kWalk = 8;  // items tried beside the bisection's
+  const auto in_head = items_before(prefix + 1);
+  const auto before_tail = items_before(theirs_text.size() - suffix);
+  if (in_head && before_tail) {
+    for (std::size_t j = *in_head, tried = 0; j > 1 && tried < kWalk; --j, ++tried)
+      if (take_head(j - 1)) break;
+    for (std::size_t j = std::max(*before_tail, a), tried = 0; j < n && tried < kWalk; ++j, ++tried)
+      if (take_tail(j)) break;
+  } else {
+    for (std::size_t j = 0; j < n; ++j) {
+      const auto at = starts.of(items[j]);
+      if (at && *at > prefix) break;
+      take_head(j);
+    }
+    for (std::size_t j = a; j < n; ++j)
+      if (take_tail(j)) break;
   }
   if (a == 0) head = 0;  // from the very start, BEGIN:VCALENDAR included
-  // The first item from there on that starts inside the shared tail.
-  std::size_t c = n, tail = base.size();
-  for (std::size_t j = a; j < n; ++j) {
-    const auto at = starts.of(items[j]);
-    if (at && *at >= theirs_text.size() - suffix) {
-      c = j;
-      tail = base.size() - (theirs_text.size() - *at);
-      break;
-    }
-  }
   if (tail < head) return nullptr;
   // Base must start and end its middle on lines of its own: no fold into
   // or out of the shared parts.
