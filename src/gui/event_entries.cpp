@@ -223,6 +223,15 @@ std::string EventEntries::more_line(const std::string& dayframe) const {
   return more_lines_.count(label) ? label : std::string();
 }
 
+bool EventEntries::typed_in(const std::string& calendar) const {
+  tk::Interp& in = tk::Interp::current();
+  for (const auto& [path, shown] : entries_)
+    if (shown.record->calendar == calendar && in.exists(path) &&
+        in.call({path, "get"}) != fixTkBMP(shown.prefix + shown.record->summary))
+      return true;
+  return false;
+}
+
 std::string EventEntries::prefix_of(const std::string& path) const {
   const auto found = entries_.find(path);
   return found == entries_.end() ? std::string() : found->second.prefix;

@@ -63,6 +63,9 @@ class EventEntries {
     const auto found = cells_.find(dayframe);
     return found == cells_.end() ? 0 : found->second.paths.size();
   }
+  // True when an entry of calendar `calendar` holds text other than what a
+  // fill put there: the user's typing, not yet committed with Return.
+  bool typed_in(const std::string& calendar) const;
   // The text shown before the summary in entry `path` ("09:30 "), or "".
   std::string prefix_of(const std::string& path) const;
   // The "+N more" line of `dayframe`, or "" when the cell has none.

@@ -5,6 +5,7 @@
 #include "gui/folder_watch.h"
 
 #include "base/trace.h"
+#include "gui/month_window.h"
 #include "gui/save_now.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
@@ -35,7 +36,14 @@ void check_calendars_folder() {
   // A modal dialog or message box holds a grab and may hold a record of a
   // calendar that a reload would replace: wait until it is closed.
   if (!in.call({"grab", "current"}).empty()) return;
-  const FolderChanges changes = watch().check();
+  // A reload refills the windows: typing not yet committed in an entry of
+  // that calendar would be lost. It waits until the typing is committed
+  // (then the save merges) or undone.
+  const FolderChanges changes = watch().check([](const std::string& key) {
+    for (const MonthWindowPtr& window : OpenMonthWindows)
+      if (window->typed_in(key)) return true;
+    return false;
+  });
   for (const std::string& key : changes.reloaded) trace("Reloaded", key);
   for (const std::string& key : changes.removed) trace("Removed", key);
   for (const std::string& line : changes.unreadable) console_err("Cannot read calendar " + line);

@@ -83,6 +83,19 @@ bool Component::replace_child(const Component* old, ComponentPtr c) {
   return false;
 }
 
+void Component::replace_children(const std::function<ComponentPtr(const ComponentPtr&)>& with) {
+  std::vector<Item> kept;
+  kept.reserve(items_.size());
+  for (Item& item : items_) {
+    if (auto* child = std::get_if<ComponentPtr>(&item)) {
+      if (ComponentPtr c = with(*child)) kept.emplace_back(std::move(c));
+      continue;
+    }
+    kept.push_back(std::move(item));
+  }
+  items_ = std::move(kept);
+}
+
 std::string Component::begin_line() const {
   return begin_original_.empty() ? "BEGIN:" + name_ : begin_original_;
 }
@@ -97,9 +110,12 @@ void Component::set_original_delimiters(std::string begin, std::string end) {
 }
 
 bool same_tree(const Component& a, const Component& b) {
-  if (a.name() != b.name() || a.begin_line() != b.begin_line() || a.end_line() != b.end_line() ||
-      a.trailer() != b.trailer() || a.items().size() != b.items().size())
+  if (a.name() != b.name() || a.trailer() != b.trailer() || a.items().size() != b.items().size())
     return false;
+  // Most components have the plain delimiters: no string to build.
+  const bool plain = a.begin_original().empty() && b.begin_original().empty() &&
+                     a.end_original().empty() && b.end_original().empty();
+  if (!plain && (a.begin_line() != b.begin_line() || a.end_line() != b.end_line())) return false;
   for (std::size_t i = 0; i < a.items().size(); ++i) {
     const auto& x = a.items()[i];
     const auto& y = b.items()[i];

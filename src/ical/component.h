@@ -6,6 +6,7 @@
 // which every component read from it keeps alive; nothing is copied per
 // property, which keeps loading fast and small.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,10 @@ class Component {
   bool remove_child(const Component* c);         // false when not a child
   // Puts `c` where `old` is; false when `old` is not a child.
   bool replace_child(const Component* old, ComponentPtr c);
+  // In one pass, each child becomes with(child): itself, another
+  // component, or none (null removes it). The merge of a large calendar
+  // changes many children at once.
+  void replace_children(const std::function<ComponentPtr(const ComponentPtr&)>& with);
 
   // Items in file order, for writing.
   using Item = std::variant<Property, ComponentPtr>;

@@ -35,14 +35,23 @@ DiskState stat_disk_state(const std::string& path) {
   return s;
 }
 
+namespace {
+
+// Changed within two seconds of now: see DiskState::racy.
+bool recent(std::int64_t mtime_ns) {
+  struct timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t now_ns = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return now_ns - mtime_ns < 2'000'000'000;
+}
+
+}  // namespace
+
 DiskState disk_state_of(const std::string& path, std::string_view bytes) {
   DiskState s = stat_disk_state(path);
   s.hash_known = true;
   s.hash = content_hash(bytes);
-  struct timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t now_ns = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-  s.racy = now_ns - s.mtime_ns < 2'000'000'000;
+  s.racy = recent(s.mtime_ns);
   return s;
 }
 
@@ -55,18 +64,26 @@ DiskChange what_changed(const DiskState& loaded, const DiskState& now) {
   return now.size == loaded.size && now.hash == loaded.hash ? DiskChange::Unchanged : DiskChange::Changed;
 }
 
-DiskChange calendar_change_on_disk(const std::string& folder, const std::string& name) {
+DiskChange calendar_change_on_disk(const std::string& folder, const std::string& name,
+                                   std::string* read, DiskState* state) {
   const LoadedFile* loaded = CalendarsOnDisk.find(name);
   if (!loaded) return DiskChange::Changed;
   const std::string path = join_path(folder, name);
   DiskState now = stat_disk_state(path);
   DiskChange change = what_changed(loaded->state, now);
   if (change != DiskChange::ReadBytes) return change;
-  const std::string bytes = read_file(path);
+  std::string bytes = read_file(path);
   now.size = bytes.size();
   now.hash = content_hash(bytes);
   now.hash_known = true;
+  // The time is the stat's, from before the read: a change in between
+  // makes the next check read the bytes again, never miss them.
+  now.racy = recent(now.mtime_ns);
   change = what_changed(loaded->state, now);
+  if (read && state) {
+    *read = std::move(bytes);
+    *state = now;
+  }
   return change == DiskChange::ReadBytes ? DiskChange::Changed : change;
 }
 

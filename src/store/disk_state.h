@@ -51,7 +51,10 @@ enum class DiskChange {
 DiskChange what_changed(const DiskState& loaded, const DiskState& now);
 
 // One stat, and a read only when that cannot tell: the change of calendar
-// `name` (in `folder`) since it was loaded or last written.
-DiskChange calendar_change_on_disk(const std::string& folder, const std::string& name);
+// `name` (in `folder`) since it was loaded or last written. When it read
+// the file, the bytes and their state go to `read` and `state` (if given),
+// so a merge that follows need not read and hash them again.
+DiskChange calendar_change_on_disk(const std::string& folder, const std::string& name,
+                                   std::string* read = nullptr, DiskState* state = nullptr);
 
 }  // namespace mobrin

@@ -80,7 +80,7 @@ bool FolderWatch::try_load(const std::string& folder, const std::string& name, F
   }
 }
 
-FolderChanges FolderWatch::check() {
+FolderChanges FolderWatch::check(const std::function<bool(const std::string& key)>& hold) {
   FolderChanges out;
   const std::string folder = calendars_folder();
   std::vector<std::string> listed;
@@ -103,7 +103,7 @@ FolderChanges FolderWatch::check() {
         change = calendar_change_on_disk(folder, key);
       } catch (const StoreError&) {
       }
-      if (change == DiskChange::Deleted) {
+      if (change == DiskChange::Deleted && !(hold && hold(key))) {
         forget_calendar(key);
         failing_.erase(key);
         out.removed.push_back(key);
@@ -121,6 +121,7 @@ FolderChanges FolderWatch::check() {
       continue;
     }
     if (change == DiskChange::Deleted) continue;  // next listing tells
+    if (hold && hold(key)) continue;
     try_load(folder, key, out);
   }
   for (const std::string& name : listed)

@@ -2,6 +2,7 @@
 // Following the calendars folder while the program runs: a calendar that
 // another program changed, added or removed is read again when nothing in
 // memory is unsaved; one with unsaved edits is left for the save's merge.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,8 +28,10 @@ class FolderWatch {
   static constexpr int kTries = 3;
 
   // One look at the folder: a stat per calendar and a listing, and a read
-  // only of what changed. Updates the tables and CalendarsOnDisk.
-  FolderChanges check();
+  // only of what changed. Updates the tables and CalendarsOnDisk. A
+  // calendar changed or removed on disk for which `hold` says true is left
+  // as it is for now (the next check sees the change again).
+  FolderChanges check(const std::function<bool(const std::string& key)>& hold = {});
 
  private:
   struct Failing {

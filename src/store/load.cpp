@@ -29,6 +29,9 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// How the uid of an event without a UID begins: no UID can hold a line break.
+constexpr std::string_view kNoUidPrefix = "\n(no UID) ";
+
 bool ends_with_ics(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
@@ -161,7 +164,7 @@ class EventLoader {
     // UID can have (their place among such events of the calendar, which a
     // save keeps), and their file keeps them as they are.
     const std::string uid = p.uid ? ical::text_unescape(p.uid->value())
-                                  : "\n(no UID) " + key_ + " #" + std::to_string(++without_uid_);
+                                  : std::string(kNoUidPrefix) + key_ + " #" + std::to_string(++without_uid_);
 
     const std::string category = p.categories ? first_list_value(p.categories->value()) : std::string();
 
@@ -263,10 +266,7 @@ void load_calendar_file(const std::string& path, const std::string& key) {
 // Removes every record of calendar `key` from EventsTable.
 void drop_records(const std::string& key) {
   for (auto day = EventsTable.begin(); day != EventsTable.end();) {
-    std::vector<std::string> gone;
-    for (const auto& [uid, record] : day->second)
-      if (record->calendar == key) gone.push_back(uid);
-    for (const auto& uid : gone) day->second.erase(uid);
+    day->second.erase_if([&key](const std::string&, const EventDataPtr& record) { return record->calendar == key; });
     day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
   }
 }
@@ -282,20 +282,61 @@ void load_calendar_text(const std::string& path, const std::string& key, std::st
 }
 
 void install_calendar(const std::string& key, const ical::ComponentPtr& tree) {
-  std::unordered_map<const ical::Component*, EventDataPtr> kept;
-  for (const auto& [date, day] : EventsTable)
-    for (const auto& [uid, record] : day)
-      if (record->calendar == key && record->veventobj) kept[record->veventobj.get()] = record;
+  // The calendar's records leave the table, each noted by its component
+  // (one pass: a merged save of a large calendar files thousands again).
+  struct Filed {
+    const ical::Component* component;
+    EventDataPtr record;
+    Edate date;
+  };
+  std::vector<Filed> kept;
+  for (auto day = EventsTable.begin(); day != EventsTable.end();) {
+    day->second.erase_if([&](const std::string&, const EventDataPtr& record) {
+      if (record->calendar != key) return false;
+      if (record->veventobj) kept.push_back({record->veventobj.get(), record, day->first});
+      return true;
+    });
+    day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
+  }
+  // Found by component through an open-addressing table of positions.
+  std::size_t size = 16;
+  while (size < 2 * kept.size()) size *= 2;
+  std::vector<std::size_t> slots(size, 0);  // 1 + position in kept, 0 for none
+  auto slot_of = [&slots](const ical::Component* c) {
+    return (reinterpret_cast<std::uintptr_t>(c) >> 4) * 0x9E3779B97F4A7C15ULL & (slots.size() - 1);
+  };
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    std::size_t s = slot_of(kept[i].component);
+    while (slots[s] != 0) s = (s + 1) & (slots.size() - 1);
+    slots[s] = i + 1;
+  }
+  auto kept_for = [&](const ical::Component* c) -> const Filed* {
+    for (std::size_t s = slot_of(c); slots[s] != 0; s = (s + 1) & (slots.size() - 1))
+      if (kept[slots[s] - 1].component == c) return &kept[slots[s] - 1];
+    return nullptr;
+  };
   const std::string path = key;
   EventLoader loader(path, key);
-  loader.reuse_ = [&kept](const ical::Component* c) {
-    auto it = kept.find(c);
-    return it == kept.end() ? EventDataPtr() : it->second;
+  loader.reuse_ = [&kept_for](const ical::Component* c) {
+    const Filed* f = kept_for(c);
+    return f ? f->record : EventDataPtr();
   };
-  drop_records(key);
   CalendarsTable.set(key, tree);
   if (!CalendarsDirty.contains(key)) CalendarsDirty.set(key, false);
-  load_events(loader, *tree);
+  for (const auto& item : tree->items()) {
+    const auto* child = std::get_if<ical::ComponentPtr>(&item);
+    if (!child || (*child)->name() != "VEVENT") continue;
+    // A record whose component stays is what memory shows: its texts came
+    // from that component or from the edit that changed both, so it is
+    // filed again as it is (reading 10,000 events again is most of a
+    // merged save). One without a UID is keyed by its place, which may move.
+    const Filed* f = kept_for(child->get());
+    if (f && !f->record->uid.starts_with(kNoUidPrefix)) {
+      EventsTable[f->date].set(f->record->uid, f->record);
+      continue;
+    }
+    loader.load(*child);
+  }
 }
 
 void reload_calendar(const std::string& key) {

@@ -42,9 +42,11 @@ void reload_calendar(const std::string& key);
 // Removes every record of calendar `key` from EventsTable.
 void drop_records(const std::string& key);
 
-// Puts `tree` in the tables as calendar `key` (flag unchanged). Records
-// whose component is in `tree` stay the same objects with their texts read
-// again; the others are made anew and the old ones leave the table.
+// Puts `tree` in the tables as calendar `key` (flag unchanged), filed in
+// its order. A record whose component is in `tree` is filed again as it is
+// (its texts came from that component or from the edit that changed both;
+// one for an event without a UID is made again, its key being its place);
+// the others are made anew and the old ones leave the table.
 void install_calendar(const std::string& key, const ical::ComponentPtr& tree);
 
 // The record a load makes of one VEVENT of calendar `key`, and its table

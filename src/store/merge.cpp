@@ -1,6 +1,7 @@
 #include "store/merge.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 #include <variant>
 
@@ -22,37 +23,118 @@ bool is_event(const Component::Item& item) {
 }
 
 std::string match_key(const Component& ev) {
-  const Property* uid = ev.find("UID");
+  // UID and RECURRENCE-ID, first of each, in one pass: find() per name
+  // would walk every event's lines twice.
+  const Property* uid = nullptr;
+  const Property* rid = nullptr;
+  for (const auto& item : ev.items()) {
+    const auto* p = std::get_if<Property>(&item);
+    if (!p || p->verbatim()) continue;
+    const std::string_view n = p->name();
+    if (!uid && n.size() == 3 && ical::iequals(n, "UID")) uid = p;
+    else if (!rid && n.size() == 13 && ical::iequals(n, "RECURRENCE-ID")) rid = p;
+  }
   // Without a UID only the whole text can match an event.
   if (!uid) return "\n(no UID)\n" + ical::serialize(ev);
-  const Property* rid = ev.find("RECURRENCE-ID");
-  return std::string(uid->value()) + "\n" + (rid ? std::string(rid->value()) : std::string());
+  std::string key;
+  key.reserve(uid->value().size() + 1 + (rid ? rid->value().size() : 0));
+  key.append(uid->value()).append("\n");
+  if (rid) key.append(rid->value());
+  return key;
 }
 
-// Events by key in file order; a key met again gets "#n" (n from 2).
-struct EventIndex {
-  std::unordered_map<std::string, const Component*> by_key;
-  std::vector<std::pair<std::string, ComponentPtr>> in_order;
-};
+// Events by key in file order; a key met again gets "#n" (n from 2). An
+// open-addressing table of positions finds a key: a large calendar's
+// merge looks up every event of three trees, and a node per key would cost
+// more than the comparisons. The trees outlive the index.
+class EventIndex {
+ public:
+  struct Entry {
+    std::string_view natural;  // match_key's
+    std::size_t natural_hash;
+    std::string_view key;  // with "#n" for a repeat
+    std::size_t hash;
+    const ComponentPtr* event;
+  };
 
-EventIndex index_events(const Component& cal) {
-  EventIndex out;
-  std::unordered_map<std::string, int> seen;
-  for (const auto& item : cal.items()) {
-    if (!is_event(item)) continue;
-    const ComponentPtr& ev = std::get<ComponentPtr>(item);
-    std::string key = match_key(*ev);
-    if (int n = ++seen[key]; n > 1) key += "#" + std::to_string(n);
-    out.by_key.emplace(key, ev.get());
-    out.in_order.emplace_back(std::move(key), ev);
+  // `known` is an index of a tree that may share event objects with `cal`
+  // (the base read in part holds the file's own): their keys are not made
+  // again.
+  explicit EventIndex(const Component& cal, const EventIndex* known = nullptr) {
+    std::size_t count = 0;
+    for (const auto& item : cal.items()) count += is_event(item);
+    in_order_.reserve(count);
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, 0);
+    std::unordered_map<std::string_view, int> repeats;  // only for keys met again
+    // The shared events are the known tree's head and tail, in its order.
+    std::size_t next_known = 0, index = 0;
+    for (const auto& item : cal.items()) {
+      if (!is_event(item)) continue;
+      const ComponentPtr& ev = std::get<ComponentPtr>(item);
+      Entry e{};
+      e.event = &ev;
+      const Entry* shared = nullptr;
+      if (known) {
+        const auto& k = known->in_order_;
+        const std::size_t from_end = count - index;
+        if (next_known < k.size() && k[next_known].event->get() == ev.get())
+          shared = &k[next_known++];
+        else if (from_end <= k.size() && k[k.size() - from_end].event->get() == ev.get())
+          shared = &k[k.size() - from_end];
+      }
+      ++index;
+      if (shared) {
+        e.natural = shared->natural;
+        e.natural_hash = shared->natural_hash;
+      } else {
+        e.natural = keys_.emplace_back(match_key(*ev));
+        e.natural_hash = std::hash<std::string_view>{}(e.natural);
+      }
+      e.key = e.natural;
+      e.hash = e.natural_hash;
+      if (position(e.key, e.hash) != kNone) {
+        int& n = repeats[e.natural];
+        if (n == 0) n = 1;
+        e.key = keys_.emplace_back(std::string(e.natural) + "#" + std::to_string(++n));
+        e.hash = std::hash<std::string_view>{}(e.key);
+      }
+      // A key that is also another's repeat ("#2" in a RECURRENCE-ID) is
+      // found as the first; the event stays in the order all the same.
+      const bool first = position(e.key, e.hash) == kNone;
+      in_order_.push_back(e);
+      if (first) slots_[free_slot(e.hash)] = in_order_.size();
+    }
   }
-  return out;
-}
 
-const Component* find(const EventIndex& index, const std::string& key) {
-  auto it = index.by_key.find(key);
-  return it == index.by_key.end() ? nullptr : it->second;
-}
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const std::vector<Entry>& in_order() const { return in_order_; }
+
+  // Where the entry with `key` is in in_order; `guess` is tried first, as
+  // the three trees mostly hold their events in the same order.
+  std::size_t position(std::string_view key, std::size_t hash, std::size_t guess = kNone) const {
+    if (guess < in_order_.size() && in_order_[guess].hash == hash && in_order_[guess].key == key)
+      return guess;
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const std::size_t at = slots_[i];
+      if (at == 0) return kNone;
+      const Entry& e = in_order_[at - 1];
+      if (e.hash == hash && e.key == key) return at - 1;
+    }
+  }
+
+ private:
+  std::size_t free_slot(std::size_t hash) const {
+    std::size_t i = hash & (slots_.size() - 1);
+    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+    return i;
+  }
+
+  std::deque<std::string> keys_;  // the keys made here (a deque never moves them)
+  std::vector<Entry> in_order_;
+  std::vector<std::size_t> slots_;  // 1 + position in in_order_, 0 for none
+};
 
 std::vector<std::string_view> sorted_lines(const Component& c) {
   std::vector<std::string_view> lines;
@@ -104,13 +186,10 @@ const char* conflict_kind_text(MergeConflict::Kind kind) {
 
 MergeResult merge_calendars(const Component& base, const Component& mine, const Component& theirs,
                             const std::map<std::string, MergeSide>& choices) {
-  const EventIndex b = index_events(base);
-  const EventIndex m = index_events(mine);
-  const EventIndex t = index_events(theirs);
+  const EventIndex t(theirs);
+  const EventIndex b(base, &t);
+  const EventIndex m(mine);
   MergeResult result;
-  // The file's calendar: its properties, components and trailer; events
-  // are shared, so the copy costs only the calendar's own lines.
-  auto merged = std::make_shared<Component>(theirs);
   bool unsettled = false;
 
   // The event a conflict keeps: the chosen side's, or none.
@@ -124,46 +203,69 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
     }
     return choice->second == MergeSide::Mine ? mine_ev : theirs_ev;
   };
-  auto shared_mine = [&](const std::string& key) -> ComponentPtr {
-    for (const auto& [k, ev] : m.in_order)
-      if (k == key) return ev;
-    return nullptr;
+  // The event of `index` with the key of `e`, looked for first at `next`,
+  // which then moves past it.
+  auto find = [](const EventIndex& index, const EventIndex::Entry& e, std::size_t& next) -> const ComponentPtr* {
+    const std::size_t at = index.position(e.key, e.hash, next);
+    if (at == EventIndex::kNone) return nullptr;
+    next = at + 1;
+    return index.in_order()[at].event;
   };
 
   // The file's events, in its order: kept, replaced by mine, or removed.
-  for (const auto& [key, theirs_ev] : t.in_order) {
-    const Component* base_ev = find(b, key);
-    const Component* mine_ev = find(m, key);
+  std::vector<ComponentPtr> kept;  // for each of the file's events, in its order
+  kept.reserve(t.in_order().size());
+  std::vector<bool> in_theirs(m.in_order().size());
+  std::size_t next_b = 0, next_m = 0;
+  for (const EventIndex::Entry& e : t.in_order()) {
+    const std::string key(e.key);
+    const ComponentPtr& theirs_ev = *e.event;
+    const ComponentPtr* base_ev = find(b, e, next_b);
+    const ComponentPtr* mine_ev = find(m, e, next_m);
+    if (mine_ev) in_theirs[next_m - 1] = true;
     ComponentPtr keep = theirs_ev;
     if (base_ev && mine_ev) {
-      const bool mine_changed = !same_event(*base_ev, *mine_ev);
-      const bool theirs_changed = !same_event(*base_ev, *theirs_ev);
+      // Most events are the same lines on every side (and the base read in
+      // part holds the file's own objects): one comparison tells.
+      const bool same_lines = ical::same_tree(**mine_ev, *theirs_ev);
+      const bool base_is_theirs = base_ev->get() == theirs_ev.get();
+      const bool mine_changed = !(base_is_theirs && same_lines) && !same_event(**base_ev, **mine_ev);
+      const bool theirs_changed = !base_is_theirs && !same_event(**base_ev, *theirs_ev);
       if (mine_changed && !theirs_changed)
-        keep = shared_mine(key);
-      else if (mine_changed && !same_event(*mine_ev, *theirs_ev))
-        keep = settle(key, MergeConflict::Kind::BothChanged, shared_mine(key), theirs_ev);
+        keep = *mine_ev;
+      else if (mine_changed && !same_lines && !same_event(**mine_ev, *theirs_ev))
+        keep = settle(key, MergeConflict::Kind::BothChanged, *mine_ev, theirs_ev);
+      else if (!mine_changed && !theirs_changed && same_lines)
+        keep = *mine_ev;  // the same lines: memory's own object, whose record stays
     } else if (mine_ev) {  // added on both sides
-      if (!same_event(*mine_ev, *theirs_ev))
-        keep = settle(key, MergeConflict::Kind::BothAdded, shared_mine(key), theirs_ev);
+      if (!same_event(**mine_ev, *theirs_ev))
+        keep = settle(key, MergeConflict::Kind::BothAdded, *mine_ev, theirs_ev);
     } else if (base_ev) {  // deleted here
-      keep = same_event(*base_ev, *theirs_ev)
+      keep = same_event(**base_ev, *theirs_ev)
                  ? nullptr
                  : settle(key, MergeConflict::Kind::DeletedHereChangedThere, nullptr, theirs_ev);
     }
-    if (!keep)
-      merged->remove_child(theirs_ev.get());
-    else if (keep != theirs_ev)
-      merged->replace_child(theirs_ev.get(), keep);
+    kept.push_back(std::move(keep));
   }
+  // The file's calendar: its properties, components and trailer; events
+  // are shared, so the copy costs only the calendar's own lines.
+  auto merged = std::make_shared<Component>(theirs);
+  std::size_t next_event = 0;
+  merged->replace_children([&](const ComponentPtr& child) {
+    return child->name() == "VEVENT" ? kept[next_event++] : child;
+  });
   // Mine's events the file does not hold: added here, or deleted there.
-  for (const auto& [key, mine_ev] : m.in_order) {
-    if (find(t, key)) continue;
-    const Component* base_ev = find(b, key);
-    ComponentPtr keep = mine_ev;
+  next_b = 0;
+  for (std::size_t i = 0; i < m.in_order().size(); ++i) {
+    if (in_theirs[i]) continue;
+    const EventIndex::Entry& e = m.in_order()[i];
+    const ComponentPtr* base_ev = find(b, e, next_b);
+    ComponentPtr keep = *e.event;
     if (base_ev)
-      keep = same_event(*base_ev, *mine_ev)
+      keep = same_event(**base_ev, **e.event)
                  ? nullptr
-                 : settle(key, MergeConflict::Kind::ChangedHereDeletedThere, mine_ev, nullptr);
+                 : settle(std::string(e.key), MergeConflict::Kind::ChangedHereDeletedThere, *e.event,
+                          nullptr);
     if (keep) merged->add_child(keep);
   }
   if (!unsettled) result.calendar = std::move(merged);

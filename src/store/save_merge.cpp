@@ -9,6 +9,7 @@
 #include "store/file_io.h"
 #include "store/load.h"
 #include "store/merge.h"
+#include "store/merge_base.h"
 #include "store/save_reporter.h"
 #include "store/store_error.h"
 #include "store/tables.h"
@@ -20,7 +21,9 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
   const ical::ComponentPtr* mine = CalendarsTable.find(name);
   if (!loaded || !mine) return true;  // nothing known to compare with
   const std::string path = join_path(folder, name);
-  switch (calendar_change_on_disk(folder, name)) {
+  std::string bytes;
+  DiskState state;
+  switch (calendar_change_on_disk(folder, name, &bytes, &state)) {
     case DiskChange::Unchanged:
     case DiskChange::ReadBytes:
       return true;
@@ -31,11 +34,13 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
       break;
   }
   trace("changed on disk, merging:", path);
-  std::string bytes = read_file(path);
-  ical::ComponentPtr theirs, base;
+  if (!state.hash_known) {  // one stat told: the check read nothing
+    bytes = read_file(path);
+    state = disk_state_of(path, bytes);
+  }
+  MergeInputs in;
   try {
-    theirs = ical::parse_calendar(std::string_view(bytes));
-    base = ical::parse_calendar(std::string_view(*loaded->bytes));
+    in = parse_for_merge(*loaded->bytes, bytes);
   } catch (const ical::ParseError& e) {
     const std::string where = e.line() > 0 ? ", line " + std::to_string(e.line()) : std::string();
     save_reporter().error(std::string(PROGRAM) + ": Generate Error",
@@ -44,19 +49,21 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
                               ").\n\nThis calendar was not saved; your edits are kept in memory.");
     return false;
   }
-  MergeResult merged = merge_calendars(*base, **mine, *theirs);
+  const ical::Component& base = *in.base;
+  const ical::Component& theirs = *in.theirs;
+  MergeResult merged = merge_calendars(base, **mine, theirs);
   if (!merged.conflicts.empty()) {
     const auto choices = save_reporter().resolve_conflicts(name, merged.conflicts);
     if (!choices) {
       trace("save cancelled:", name);
       return false;
     }
-    merged = merge_calendars(*base, **mine, *theirs, *choices);
+    merged = merge_calendars(base, **mine, theirs, *choices);
     if (!merged.calendar) return false;  // a conflict left without a choice
   }
   install_calendar(name, merged.calendar);
   // The file as merged is the new base; the write that follows records it.
-  LoadedFile now{disk_state_of(path, bytes), std::make_shared<const std::string>(std::move(bytes))};
+  LoadedFile now{state, std::make_shared<const std::string>(std::move(bytes))};
   CalendarsOnDisk.set(name, std::move(now));
   return true;
 }

@@ -43,6 +43,11 @@ class OrderedMap {
       }
     return false;
   }
+  // Removes every entry for which pred(key, value) holds, in one pass.
+  template <class Pred>
+  void erase_if(Pred pred) {
+    std::erase_if(items_, [&pred](const Entry& e) { return pred(e.first, e.second); });
+  }
   V& at(const K& k);
   const V& at(const K& k) const;
   std::size_t size() const { return items_.size(); }

@@ -345,3 +345,68 @@ TEST_F(QuitSequenceTest, FolderCheckFollowsOutsideChangesIntoTheWindow) {
   // Nothing unsaved: no question, a line says so.
   EXPECT_EQ(stdout_lines([&] { main_->onSaveNow(); }), V{"Nothing to save"});
 }
+
+// Typing in an entry is not lost to a reload: the reload of that calendar
+// waits while the entry holds uncommitted text; committed, the typing makes
+// the calendar changed and the save merges the outside change; undone, the
+// reload goes ahead.
+TEST_F(QuitSequenceTest, TypingInAnEntryHoldsTheReloadOfItsCalendar) {
+  main_->onGoToDate("1/10/2024");
+  auto check = [] { return stdout_lines([] { mobrin::check_calendars_folder(); }); };
+  auto record_of = [](const std::string& uid) -> mobrin::EventDataPtr {
+    for (const auto& [date, day] : mobrin::EventsTable)
+      for (const auto& [u, r] : day)
+        if (u == uid) return r;
+    return nullptr;
+  };
+  const fs::path file = dir_ / "Calendars/basic.ics";
+  const std::string outside = replaced(original_, "DTSTART:20240110T183000\n",
+                                       "DTSTART:20240110T183000\nSUMMARY:Added outside\n");
+  ASSERT_NE(outside, original_);
+  auto type_into_dentist = [&](const std::string& text) {
+    const std::string entry = main_->entry_for(*record_of("basic-1"));
+    in().call({"focus", "-force", entry});
+    in().call({entry, "delete", 0, "end"});
+    in().call({entry, "insert", 0, text});
+    in().update();
+    return entry;
+  };
+
+  // Typed, then the file changes: nothing is reloaded, the typing stays.
+  std::string entry = type_into_dentist("Typed here");
+  std::ofstream(file, std::ios::binary) << outside;
+  for (int i = 0; i < 2; ++i) {
+    const V lines = check();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Reloaded basic.ics"), 0);
+  }
+  EXPECT_EQ(in().call({entry, "get"}), "Typed here");
+  EXPECT_EQ(summary_of("basic-2"), "");
+  EXPECT_FALSE(dirty());
+
+  // Undone (the entry shows the stored summary again): the reload goes ahead.
+  in().call({entry, "delete", 0, "end"});
+  in().call({entry, "insert", 0, "Dentist, room 4"});
+  V lines = check();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Reloaded basic.ics");
+  EXPECT_EQ(summary_of("basic-2"), "Added outside");
+
+  // Typed again with the file changed again, then committed with Return: the
+  // typing is kept and the save merges both.
+  entry = type_into_dentist("Typed here");
+  std::ofstream(file, std::ios::binary) << replaced(outside, "Added outside", "Changed outside");
+  lines = check();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Reloaded basic.ics"), 0);
+  stdout_lines([&] { in().call({"event", "generate", entry, "<Return>"}); });
+  EXPECT_EQ(summary_of("basic-1"), "Typed here");
+  EXPECT_TRUE(dirty());
+  lines = check();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Reloaded basic.ics"), 0);
+  auto seen = std::make_shared<std::vector<SeenBox>>();
+  testsupport::answer_message_boxes(".", {"yes"}, seen);
+  stdout_lines([&] { main_->onSaveNow(); });
+  EXPECT_FALSE(dirty());
+  const std::string after = slurp(file);
+  EXPECT_NE(after.find("SUMMARY:Typed here"), std::string::npos) << after;
+  EXPECT_NE(after.find("SUMMARY:Changed outside"), std::string::npos) << after;
+}

@@ -12,13 +12,16 @@
 #include <set>
 #include <thread>
 
+#include "ical/parse.h"
 #include "ical/write.h"
 #include "rel_support.h"
+#include "store/disk_state.h"
 #include "store/edit.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
 #include "store/leftovers.h"
 #include "store/load.h"
+#include "store/merge.h"
 #include "store/save.h"
 #include "store/tables.h"
 
@@ -73,11 +76,35 @@ void edit_every_calendar() {
   }
 }
 
+// Another program's change to calendar `name` (loaded as `text`), beside
+// the edits in memory: its name, the summary of an event memory left alone
+// (not the first or last by uid), and an event of its own.
+std::string changed_elsewhere(const std::string& name, std::string text) {
+  const std::string tag = name.substr(0, 3);
+  auto replace = [&text](const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("X-WR-CALNAME:" + tag + "\r\n", "X-WR-CALNAME:" + tag + " renamed elsewhere\r\n");
+  replace("SUMMARY:Event 2 of ", "SUMMARY:Changed elsewhere: Event 2 of ");
+  replace("END:VCALENDAR\r\n",
+          "BEGIN:VEVENT\r\nUID:elsewhere-" + tag + "@example.org\r\nDTSTAMP:20240301T080000Z\r\n"
+          "DTSTART;VALUE=DATE:20240320\r\nSUMMARY:Added elsewhere to " + tag + "\r\nEND:VEVENT\r\n"
+          "END:VCALENDAR\r\n");
+  return text;
+}
+
 class CrashSaveTest : public ::testing::Test {
  protected:
+  void SetUp() override { prepare(false); }
+
   // The calendars are loaded and changed once, here; each run's child
-  // inherits that state and only saves.
-  void SetUp() override {
+  // inherits that state and only saves. With `outside_change`, another
+  // program then changes most files (all but every fifth), so the save
+  // merges them: the files on disk before the save (the template's) are
+  // the changed ones, and what it writes is the merge.
+  void prepare(bool outside_change) {
     make_template(scratch_.path() / "template");
     fs::create_directories(run());
     reset_run();
@@ -89,8 +116,24 @@ class CrashSaveTest : public ::testing::Test {
     parse_ics_files();
     edit_every_calendar();
     fs::create_directory(scratch_.path() / "expected");
-    for (const auto& [name, calendar] : CalendarsTable)
-      spit(scratch_.path() / "expected" / name, ical::serialize(*calendar));
+    for (const auto& [name, calendar] : CalendarsTable) {
+      std::string saved = ical::serialize(*calendar);
+      if (outside_change && std::stoi(name.substr(1, 2)) % 5 != 0) {
+        const std::string loaded = slurp(original(name));
+        const std::string theirs = changed_elsewhere(name, loaded);
+        spit(original(name), theirs);
+        const MergeResult merged =
+            merge_calendars(*ical::parse_calendar(loaded), *calendar, *ical::parse_calendar(theirs));
+        ASSERT_TRUE(merged.calendar && merged.conflicts.empty()) << name;
+        saved = ical::serialize(*merged.calendar);
+        for (const char* both : {"renamed elsewhere", "Changed elsewhere: Event 2", "Added elsewhere",
+                                 "edited \xE2\x9C\x93", "added to "})
+          ASSERT_NE(saved.find(both), std::string::npos) << name << ": the merge keeps " << both;
+        ++merged_calendars_;
+      }
+      spit(scratch_.path() / "expected" / name, saved);
+    }
+    reset_run();
   }
   void TearDown() override {
     set_save_reporter(nullptr);
@@ -180,6 +223,7 @@ class CrashSaveTest : public ::testing::Test {
     const auto calendars_table = CalendarsTable;
     const auto events_table = EventsTable;
     const auto dirty_table = CalendarsDirty;
+    const auto on_disk = CalendarsOnDisk;  // the merge's base, which a load replaces
     {
       QuietStdout quiet;
       EXPECT_NO_THROW(parse_ics_files()) << what;
@@ -188,13 +232,28 @@ class CrashSaveTest : public ::testing::Test {
     CalendarsTable = calendars_table;
     EventsTable = events_table;
     CalendarsDirty = dirty_table;
+    CalendarsOnDisk = on_disk;
   }
+
+  void kill_at_every_step();
+  void kill_at_timed_points();
 
   Scratch scratch_;
   PopupLog popups_;
+  int merged_calendars_ = 0;
 };
 
-TEST_F(CrashSaveTest, KilledAtEveryStepLeavesOldOrNewContentAndWholeBackups) {
+// The same sweeps over a save that finds most files changed by another
+// program and merges them before writing.
+class CrashMergedSaveTest : public CrashSaveTest {
+ protected:
+  void SetUp() override {
+    prepare(true);
+    ASSERT_EQ(merged_calendars_, kCalendars - kCalendars / 5);
+  }
+};
+
+void CrashSaveTest::kill_at_every_step() {
   ChildEnd dry = run_in_child([&] { save_in_child(0, -1); });
   ASSERT_EQ(dry.exit_code, 0) << "the uninterrupted save must succeed";
   const int steps = std::stoi(slurp(scratch_.path() / "steps"));
@@ -218,7 +277,7 @@ TEST_F(CrashSaveTest, KilledAtEveryStepLeavesOldOrNewContentAndWholeBackups) {
   }
 }
 
-TEST_F(CrashSaveTest, KilledAtTimedPointsLeavesOldOrNewContentAndWholeBackups) {
+void CrashSaveTest::kill_at_timed_points() {
   ASSERT_EQ(run_in_child([&] { save_in_child(0, -1); }).exit_code, 0);
   const long took = std::stol(slurp(scratch_.path() / "micros"));
   constexpr int kPoints = 40;
@@ -238,6 +297,18 @@ TEST_F(CrashSaveTest, KilledAtTimedPointsLeavesOldOrNewContentAndWholeBackups) {
   }
   std::printf("timed kills: %d of %d landed inside a %ld us save\n", killed, kPoints + 1, took);
   EXPECT_GT(killed, 0) << "no timed kill landed inside a save";
+}
+
+TEST_F(CrashSaveTest, KilledAtEveryStepLeavesOldOrNewContentAndWholeBackups) { kill_at_every_step(); }
+
+TEST_F(CrashSaveTest, KilledAtTimedPointsLeavesOldOrNewContentAndWholeBackups) { kill_at_timed_points(); }
+
+TEST_F(CrashMergedSaveTest, KilledAtEveryStepLeavesOldOrMergedContentAndWholeBackups) {
+  kill_at_every_step();
+}
+
+TEST_F(CrashMergedSaveTest, KilledAtTimedPointsLeavesOldOrMergedContentAndWholeBackups) {
+  kill_at_timed_points();
 }
 
 }  // namespace

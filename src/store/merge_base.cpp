@@ -1,0 +1,201 @@
+#include "store/merge_base.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ical/parse.h"
+
+namespace mobrin {
+namespace {
+
+using ical::Component;
+using ical::ComponentPtr;
+using ical::Property;
+
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  constexpr std::size_t kBlock = 4096;
+  std::size_t i = 0;
+  while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The common tail of a and b, at most `limit` bytes.
+std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
+  constexpr std::size_t kBlock = 4096;
+  std::size_t i = 0;
+  while (i + kBlock <= limit &&
+         std::memcmp(a.data() + a.size() - i - kBlock, b.data() + b.size() - i - kBlock, kBlock) == 0)
+    i += kBlock;
+  while (i < limit && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
+  return i;
+}
+
+bool line_end(char c) { return c == '\r' || c == '\n'; }
+
+// Where each of the calendar's own items starts in `text`, the bytes its
+// parse read from `buffer` (the properties view the buffer at the offsets
+// of their lines). nullopt where that is not certain: an item is a place
+// to cut only when its first line is known.
+class ItemStarts {
+ public:
+  ItemStarts(std::string_view text, const char* buffer) : text_(text), buffer_(buffer) {}
+
+  // The offset of the first line inside `item` (its own for a property),
+  // which grows with the item's place in the file; nullopt when unknown.
+  std::optional<std::size_t> first_line(const Component::Item& item) const {
+    if (const auto* p = std::get_if<Property>(&item)) return line_start(*p);
+    const Component& c = *std::get<ComponentPtr>(item);
+    if (c.items().empty()) return std::nullopt;
+    return first_line(c.items().front());
+  }
+
+  std::optional<std::size_t> of(const Component::Item& item) const {
+    if (const auto* p = std::get_if<Property>(&item)) return line_start(*p);
+    const Component& c = *std::get<ComponentPtr>(item);
+    // A component starts on the line before its first property: its BEGIN
+    // line, unfolded and whole.
+    if (c.items().empty()) return std::nullopt;
+    const auto* first = std::get_if<Property>(&c.items().front());
+    const auto at = first ? line_start(*first) : std::nullopt;
+    if (!at || *at == 0 || !line_end(text_[*at - 1])) return std::nullopt;
+    std::size_t end = *at - 1;  // the BEGIN line's text ends here
+    if (text_[end] == '\n' && end > 0 && text_[end - 1] == '\r') --end;
+    const std::string begin = c.begin_line();
+    if (end < begin.size() || text_.substr(end - begin.size(), begin.size()) != begin)
+      return std::nullopt;
+    const std::size_t start = end - begin.size();
+    if (start > 0 && !line_end(text_[start - 1])) return std::nullopt;
+    return start;
+  }
+
+ private:
+  std::optional<std::size_t> line_start(const Property& p) const {
+    const char* at = p.line().data();
+    if (p.line().empty() || at < buffer_ || at >= buffer_ + text_.size()) return std::nullopt;
+    const auto offset = static_cast<std::size_t>(at - buffer_);
+    if (text_[offset] != p.line().front()) return std::nullopt;
+    return offset;
+  }
+
+  std::string_view text_;
+  const char* buffer_;
+};
+
+void add_events(Component& to, const std::vector<Component::Item>& items, std::size_t from, std::size_t until) {
+  for (std::size_t i = from; i < until; ++i)
+    if (const auto* c = std::get_if<ComponentPtr>(&items[i]); c && (*c)->name() == "VEVENT")
+      to.add_child(*c);
+}
+
+// Base's events from its differing middle only, or null when a full parse
+// is needed to be sure.
+ComponentPtr partial_base(std::string_view base, std::string_view theirs_text, const char* buffer,
+                          const Component& theirs) {
+  const std::size_t prefix = common_prefix(base, theirs_text);
+  const std::size_t suffix =
+      common_suffix(base, theirs_text, std::min(base.size(), theirs_text.size()) - prefix);
+  const auto& items = theirs.items();
+  const std::size_t n = items.size();
+  const ItemStarts starts(theirs_text, buffer);
+
+  // The last item starting inside the shared head (everything before it is
+  // the same in both texts), and the first from there on that starts
+  // inside the shared tail. Found by bisection on the items' first lines
+  // where those are known; walking every item costs a cache miss or more
+  // each, as much as reading the events.
+  std::size_t a = 0, head = 0, c = n, tail = base.size();
+  auto take_head = [&](std::size_t j) {
+    const auto at = starts.of(items[j]);
+    if (!at || *at > prefix) return false;
+    a = j;
+    head = *at;
+    return true;
+  };
+  auto take_tail = [&](std::size_t j) {
+    const auto at = starts.of(items[j]);
+    if (!at || *at < theirs_text.size() - suffix) return false;
+    c = j;
+    tail = base.size() - (theirs_text.size() - *at);
+    return true;
+  };
+  // The number of items whose first line is before `offset`.
+  auto items_before = [&](std::size_t offset) -> std::optional<std::size_t> {
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      const auto at = starts.first_line(items[mid]);
+      if (!at) return std::nullopt;
+      if (*at < offset) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  constexpr std::size_t kWalk = 8;  // items tried beside the bisection's
+  const auto in_head = items_before(prefix + 1);
+  const auto before_tail = items_before(theirs_text.size() - suffix);
+  if (in_head && before_tail) {
+    for (std::size_t j = *in_head, tried = 0; j > 1 && tried < kWalk; --j, ++tried)
+      if (take_head(j - 1)) break;
+    for (std::size_t j = std::max(*before_tail, a), tried = 0; j < n && tried < kWalk; ++j, ++tried)
+      if (take_tail(j)) break;
+  } else {
+    for (std::size_t j = 0; j < n; ++j) {
+      const auto at = starts.of(items[j]);
+      if (at && *at > prefix) break;
+      take_head(j);
+    }
+    for (std::size_t j = a; j < n; ++j)
+      if (take_tail(j)) break;
+  }
+  if (a == 0) head = 0;  // from the very start, BEGIN:VCALENDAR included
+  if (tail < head) return nullptr;
+  // Base must start and end its middle on lines of its own: no fold into
+  // or out of the shared parts.
+  if (a > 0 && head < base.size() &&
+      (base[head] == ' ' || base[head] == '\t' || line_end(base[head])))
+    return nullptr;
+  if (c < n && tail > 0 && !line_end(base[tail - 1])) return nullptr;
+
+  std::string middle;
+  middle.reserve(tail - head + 40);
+  if (a > 0) middle += "BEGIN:VCALENDAR\r\n";
+  middle.append(base.substr(head, tail - head));
+  if (c < n) middle += "END:VCALENDAR\r\n";
+  ComponentPtr read;
+  try {
+    read = ical::parse_calendar(std::move(middle));
+  } catch (const ical::ParseError&) {
+    return nullptr;  // the full parse decides what is wrong
+  }
+  // A calendar that ended inside the middle leaves the added END behind.
+  if (c < n && !read->trailer().empty()) return nullptr;
+
+  auto events = std::make_shared<Component>("VCALENDAR");
+  add_events(*events, items, 0, a);
+  add_events(*events, read->items(), 0, read->items().size());
+  add_events(*events, items, c, n);
+  return events;
+}
+
+}  // namespace
+
+MergeInputs parse_for_merge(std::string_view base_text, std::string_view theirs_text) {
+  MergeInputs in;
+  std::string text(theirs_text);
+  // The tree keeps this buffer (a moved string keeps its characters), so
+  // its properties' places in it are places in theirs_text.
+  const char* buffer = text.data();
+  in.theirs = ical::parse_calendar(std::move(text));
+  in.base = partial_base(base_text, theirs_text, buffer, *in.theirs);
+  in.partial = in.base != nullptr;
+  if (!in.base) in.base = ical::parse_calendar(base_text);
+  return in;
+}
+
+}  // namespace mobrin
