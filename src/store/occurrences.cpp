@@ -321,17 +321,20 @@ bool matches(const TimeValue& t, CivilSeconds wall) {
 }
 
 // The starts the rules give within [from, to]. A range beyond what is kept
-// is expanded anew, with half a year more on each side once a second
-// range is asked for, so that paging month by month rarely steps a rule.
+// is expanded anew: when it meets or nears the kept one, both together with
+// half a year more on each side, so that paging month by month rarely steps
+// a rule; a range far from it alone, so that a jump across years does not
+// step every date in between.
 std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSeconds to) {
   std::vector<CivilSeconds> result;
   if (e.rules.empty() || e.start.wall > to) return result;  // no date before its start
   Event::Starts& kept = e.starts;
   if (!kept.filled || from < kept.from || to > kept.to) {
     CivilSeconds new_from = from, new_to = to;
-    if (kept.filled) {
-      new_from = std::min(from, kept.from) - 183 * SECONDS_PER_DAY;
-      new_to = std::max(to, kept.to) + 183 * SECONDS_PER_DAY;
+    constexpr CivilSeconds NEAR = 183 * SECONDS_PER_DAY;
+    if (kept.filled && from <= kept.to + NEAR && to >= kept.from - NEAR) {
+      new_from = std::min(from, kept.from) - NEAR;
+      new_to = std::max(to, kept.to) + NEAR;
     }
     kept.walls.clear();
     for (const RecurrenceRule& rule : e.rules) {
