@@ -45,6 +45,12 @@ void BM_MonthViewsOnWithIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthViewsOnWithIndex)->Unit(benchmark::kMicrosecond);
 
+void BM_IndexViewsOn(benchmark::State& state) {  // the index alone, no question asked
+  load_once();
+  for (auto _ : state) benchmark::DoNotOptimize(OccurrenceIndex(all(true)));
+}
+BENCHMARK(BM_IndexViewsOn)->Unit(benchmark::kMicrosecond);
+
 void BM_MonthViewsOnKeptIndex(benchmark::State& state) {
   load_once();
   const OccurrenceIndex index(all(true));

@@ -285,6 +285,7 @@ struct OccurrenceIndex::Data {
   std::int64_t longest_single_days = 0;
   std::vector<Event> series;
   ZoneResolver zones;  // the zones the events' times are read in
+  mutable SharedRuleDates shared;  // the series' rules stepped once per shape
 };
 
 namespace {
@@ -325,7 +326,7 @@ bool matches(const TimeValue& t, CivilSeconds wall) {
 // half a year more on each side, so that paging month by month rarely steps
 // a rule; a range far from it alone, so that a jump across years does not
 // step every date in between.
-std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSeconds to) {
+std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSeconds to, SharedRuleDates& shared) {
   std::vector<CivilSeconds> result;
   if (e.rules.empty() || e.start.wall > to) return result;  // no date before its start
   Event::Starts& kept = e.starts;
@@ -339,8 +340,8 @@ std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSe
     kept.walls.clear();
     for (const RecurrenceRule& rule : e.rules) {
       if (auto latest = rule.latest_start(e.start.wall); latest && *latest < new_from) continue;
-      rule.expand(e.start.wall, e.start.is_date, e.start.zone, new_from, new_to,
-                  [&](CivilSeconds w) { kept.walls.push_back(w); });
+      shared.expand(rule, e.start.wall, e.start.is_date, e.start.zone, new_from, new_to,
+                    [&](CivilSeconds w) { kept.walls.push_back(w); });
     }
     std::sort(kept.walls.begin(), kept.walls.end());
     kept.walls.erase(std::unique(kept.walls.begin(), kept.walls.end()), kept.walls.end());
@@ -354,7 +355,7 @@ std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSe
   return result;
 }
 
-void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int64_t last,
+void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int64_t last, SharedRuleDates& shared,
             std::vector<std::vector<std::pair<Order, Occurrence>>>& out) {
   // Wall times of the event's zone that can reach [first, last]: a zone is
   // at most a day off local time.
@@ -362,7 +363,7 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
   const CivilSeconds to = (last + 3) * SECONDS_PER_DAY;
   std::vector<std::pair<CivilSeconds, CivilSeconds>> dates;  // start, length
   if (e.start.wall >= from && e.start.wall <= to) dates.emplace_back(e.start.wall, e.duration);
-  for (CivilSeconds w : rule_starts(e, from, to)) dates.emplace_back(w, e.duration);
+  for (CivilSeconds w : rule_starts(e, from, to, shared)) dates.emplace_back(w, e.duration);
   for (const Extra& x : e.rdates)
     if (x.wall >= from && x.wall <= to) dates.emplace_back(x.wall, x.duration.value_or(e.duration));
   std::stable_sort(dates.begin(), dates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -513,7 +514,7 @@ std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const
       const Event& e = data_->singles[i];
       place(e, e.start.wall, e.duration, false, settings_, first, last, slots);
     }
-    for (const Event& e : data_->series) expand(e, settings_, first, last, slots);
+    for (const Event& e : data_->series) expand(e, settings_, first, last, data_->shared, slots);
   }
 
   for (std::size_t i = 0; i < days.size(); ++i) {

@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "store/civil_time.h"
 
@@ -37,9 +40,41 @@ class RecurrenceRule {
   void expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from, CivilSeconds to,
               const std::function<void(CivilSeconds)>& emit) const;
 
+  // For a rule whose dates, once past the periods around its start, follow
+  // from the rule and a few fields of the start alone (no COUNT or UNTIL,
+  // no BYHOUR, BYMINUTE or BYSECOND, DAILY to YEARLY, Gregorian): the rule
+  // and those fields as a key, and the wall time from which that holds.
+  // Rules with equal keys give the same days from there on, each at its
+  // own start's time of day. nullopt for other rules.
+  struct Shape {
+    std::string key;
+    CivilSeconds settled = 0;
+  };
+  std::optional<Shape> shape(CivilSeconds dtstart) const;
+
  private:
   struct Rule;
   std::unique_ptr<Rule> rule_;
+};
+
+// Steps rules written alike once: many events repeat by the same rule
+// (every Monday, the 15th of each month), and stepping is what a question
+// over many repeating events costs. Each shape's days are kept over the
+// range last stepped.
+class SharedRuleDates {
+ public:
+  // The same starts as rule.expand(dtstart, is_date, zone, from, to, emit).
+  void expand(const RecurrenceRule& rule, CivilSeconds dtstart, bool is_date, const Zone* zone,
+              CivilSeconds from, CivilSeconds to, const std::function<void(CivilSeconds)>& emit);
+
+ private:
+  struct Days {
+    bool filled = false;
+    std::int64_t start = 0;            // the day the rule was stepped from
+    std::int64_t first = 0, last = 0;  // the days stepped over
+    std::vector<std::int64_t> days;
+  };
+  std::unordered_map<std::string, Days> kept_;
 };
 
 }  // namespace mobrin
