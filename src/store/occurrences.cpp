@@ -1,7 +1,6 @@
 #include "store/occurrences.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <cstdlib>
@@ -184,6 +183,7 @@ class EventReader {
     if (record->calendar != calendar_) {  // events come calendar by calendar
       calendar_ = record->calendar;
       tree_ = CalendarsTable.find(calendar_);
+      recent_.clear();
     }
     if (auto v = p.dtstart ? value(*p.dtstart, p.dtstart->value()) : std::nullopt) e.start = *v;
     e.duration = length(p, e.start);
@@ -207,8 +207,17 @@ class EventReader {
     if (t.is_date || !settings_.localzones) return t;
     if (raw.back() == 'Z' || raw.back() == 'z') t.zone = &utc_zone();
     else if (auto tzid = p.param("TZID"); tzid && tree_ && *tree_)
-      t.zone = zones_.find(calendar_, **tree_, *tzid);
+      t.zone = zone(*tzid);
     return t;
+  }
+
+  // The calendar's few TZIDs come back with almost every event.
+  const Zone* zone(const std::string& tzid) {
+    for (const auto& [name, known] : recent_)
+      if (name == tzid) return known;
+    const Zone* found = zones_.find(calendar_, **tree_, tzid);
+    recent_.emplace_back(tzid, found);
+    return found;
   }
 
   CivilSeconds length(const Props& p, const TimeValue& start) {
@@ -262,6 +271,7 @@ class EventReader {
   ZoneResolver& zones_;
   const ical::ComponentPtr* tree_ = nullptr;
   std::string calendar_;  // the key tree_ was found under
+  std::vector<std::pair<std::string, const Zone*>> recent_;  // the zones found in it
 };
 
 bool is_timed_start(const Occurrence& o) { return o.first_day && o.start.has_time; }
@@ -383,12 +393,18 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
 // which one is newer and none may be lost from sight.
 void drop_superseded(std::vector<Event>& events) {
   // Most uids occur once; only those that repeat are looked at closely.
+  std::unordered_map<std::string_view, Event*> first;
+  first.reserve(events.size());
   std::unordered_map<std::string_view, std::vector<Event*>> by_uid;
-  by_uid.reserve(events.size());
-  for (Event& e : events) by_uid[e.record->uid].push_back(&e);
+  for (Event& e : events) {
+    auto [it, added] = first.try_emplace(e.record->uid, &e);
+    if (added) continue;
+    std::vector<Event*>& group = by_uid[e.record->uid];
+    if (group.empty()) group.push_back(it->second);
+    group.push_back(&e);
+  }
   std::vector<Event*> superseded;  // dropped at the end, as the keys view the records
   for (auto& [uid, group] : by_uid) {
-    if (group.size() < 2) continue;
     for (Event* e : group)
       for (const Event* other : group)
         if (other->sequence > e->sequence && other->record->calendar == e->record->calendar &&
@@ -420,8 +436,11 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
   // Every event of every calendar, with the record EventsTable holds for
   // it; one hidden there by a later one with the same uid and date gets a
   // record of its own, as it occurs all the same.
-  for (const auto& [key, calendar] : CalendarsTable)
-    for (const ical::ComponentPtr& vevent : calendar->children("VEVENT")) {
+  for (const auto& [key, calendar] : CalendarsTable) {
+    const std::vector<ical::ComponentPtr> vevents = calendar->children("VEVENT");
+    if (events.capacity() < events.size() + vevents.size())
+      events.reserve(std::max(events.size() + vevents.size(), 2 * events.capacity()));
+    for (const ical::ComponentPtr& vevent : vevents) {
       const Props props = gather(*vevent);
       const auto start = props.dtstart ? ical::parse_date_or_datetime(props.dtstart->value()) : std::nullopt;
       if (!start || !props.uid) continue;  // the load refuses such an event
@@ -445,6 +464,7 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
       }
       events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}, props));
     }
+  }
   drop_superseded(events);
   if (settings_.expandrepeats) {
     std::map<std::pair<std::string_view, std::string_view>, Event*> masters;
@@ -459,31 +479,28 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
       if (e.cancelled) e.record = nullptr;  // a cancelled date shows nowhere
     }
   }
-  for (Event& e : events) {
+  // Singles by their first local day, so a query reads only those near it.
+  std::vector<std::pair<std::int64_t, std::size_t>> by_day;
+  by_day.reserve(events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    Event& e = events[i];
     if (!e.record) continue;
     if (e.series) {
       data_->series.push_back(std::move(e));
       continue;
     }
-    data_->singles.push_back(std::move(e));
-  }
-  // Singles by their first local day, so a query reads only those near it.
-  std::vector<std::pair<std::int64_t, std::size_t>> by_day;
-  for (std::size_t i = 0; i < data_->singles.size(); ++i) {
-    const Event& e = data_->singles[i];
     const CivilSeconds ls = to_local(e.start.wall, e.start, settings_);
     const CivilSeconds le = e.duration > 0 ? to_local(e.start.wall + e.duration, e.start, settings_) : ls;
     by_day.emplace_back(day_of(ls), i);
     data_->longest_single_days = std::max(data_->longest_single_days, day_of(le) - day_of(ls) + 1);
   }
   std::sort(by_day.begin(), by_day.end());
-  std::vector<Event> sorted;
-  sorted.reserve(by_day.size());
+  data_->singles.reserve(by_day.size());
+  data_->single_first_day.reserve(by_day.size());
   for (const auto& [day, i] : by_day) {
-    sorted.push_back(std::move(data_->singles[i]));
+    data_->singles.push_back(std::move(events[i]));
     data_->single_first_day.push_back(day);
   }
-  data_->singles = std::move(sorted);
 }
 
 OccurrenceIndex::~OccurrenceIndex() = default;
@@ -532,9 +549,9 @@ std::vector<DayOccurrences> occurrences_in(const Edate& first, const Edate& last
 bool shows_start_time(const Occurrence& o) { return is_timed_start(o); }
 
 std::string start_time_text(const Occurrence& o) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", o.start.hour % 100, o.start.minute % 100);
-  return text;
+  const int h = o.start.hour % 100, m = o.start.minute % 100;  // by hand: an agenda prints thousands
+  return {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':', static_cast<char>('0' + m / 10),
+          static_cast<char>('0' + m % 10)};
 }
 
 }  // namespace mobrin

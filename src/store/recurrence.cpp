@@ -168,7 +168,7 @@ std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a,
 std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart) const {
   if (!rule_) return std::nullopt;
   const icalrecurrencetype& r = rule_->value;
-  if (r.count != 0 || !icaltime_is_null_time(r.until) || r.rscale != nullptr) return std::nullopt;
+  if (!icaltime_is_null_time(r.until) || r.rscale != nullptr) return std::nullopt;
   if (!none(r.by_hour) || !none(r.by_minute) || !none(r.by_second)) return std::nullopt;
   const bool by_day = !none(r.by_day), by_month_day = !none(r.by_month_day);
   const bool by_year_day = !none(r.by_year_day), by_week_no = !none(r.by_week_no);
@@ -177,7 +177,17 @@ std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart)
   const Edate date = civil_from_days(day);
   const std::int64_t weekday = floor_mod(day + 4, 7);  // 0 is Sunday
   Shape s;
-  s.key = rule_->text;
+  for (std::string_view rest = rule_->text; !rest.empty();) {
+    const std::size_t semi = rest.find(';');
+    const std::string_view part = rest.substr(0, semi);
+    if (part.substr(0, 6) != "COUNT=") {
+      if (!s.endless.empty()) s.endless += ';';
+      s.endless += part;
+    }
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+  }
+  s.count = r.count;
+  s.key = s.endless;
   auto field = [&s](char name, std::int64_t value) {
     s.key += ';';
     s.key += name;
@@ -230,7 +240,20 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
     rule.expand(dtstart, is_date, zone, from, to, emit);
     return;
   }
-  if (from < shape->settled) {  // the rule's own steps up to where the shape holds
+  // The rule's own steps up to where the shape holds; with a COUNT all of
+  // them, to know how many dates are left after.
+  const CivilSeconds shown_from = from;
+  long left = -1;  // dates a COUNT leaves; -1 without one
+  if (shape->count > 0) {
+    long seen = 0;
+    rule.expand(dtstart, is_date, zone, dtstart, shape->settled - 1, [&](CivilSeconds w) {
+      ++seen;
+      if (w >= shown_from && w <= to) emit(w);
+    });
+    left = shape->count - seen;
+    if (left <= 0) return;
+    from = shape->settled;
+  } else if (from < shape->settled) {
     rule.expand(dtstart, is_date, zone, from, shape->settled - 1, emit);
     from = shape->settled;
   }
@@ -238,6 +261,7 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
   const CivilSeconds time_of_day = dtstart - start * SECONDS_PER_DAY;
   const std::int64_t first = day_of(from - time_of_day), last = day_of(to - time_of_day);
   Days& kept = kept_[shape->key];
+  if (!kept.endless) kept.endless.emplace(shape->endless);
   if (!kept.filled || first < kept.first || last > kept.last) {
     // As with one event's starts: a range near the kept one is stepped
     // together with it and half a year more, a range far from it alone.
@@ -254,13 +278,16 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
     kept.first = new_first;
     kept.last = new_last;
     kept.days.clear();
-    rule.expand(from_start * SECONDS_PER_DAY, true, nullptr, new_first * SECONDS_PER_DAY, new_last * SECONDS_PER_DAY,
-                [&kept](CivilSeconds w) { kept.days.push_back(day_of(w)); });
+    kept.endless->expand(from_start * SECONDS_PER_DAY, true, nullptr, new_first * SECONDS_PER_DAY,
+                         new_last * SECONDS_PER_DAY, [&kept](CivilSeconds w) { kept.days.push_back(day_of(w)); });
   }
   for (auto it = std::lower_bound(kept.days.begin(), kept.days.end(), first); it != kept.days.end() && *it <= last;
        ++it) {
     const CivilSeconds w = *it * SECONDS_PER_DAY + time_of_day;
-    if (w >= from && w <= to) emit(w);
+    if (w < from) continue;
+    if (w > to || left == 0) break;
+    if (left > 0) --left;
+    if (w >= shown_from) emit(w);
   }
 }
 

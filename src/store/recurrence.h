@@ -41,13 +41,16 @@ class RecurrenceRule {
               const std::function<void(CivilSeconds)>& emit) const;
 
   // For a rule whose dates, once past the periods around its start, follow
-  // from the rule and a few fields of the start alone (no COUNT or UNTIL,
-  // no BYHOUR, BYMINUTE or BYSECOND, DAILY to YEARLY, Gregorian): the rule
-  // and those fields as a key, and the wall time from which that holds.
-  // Rules with equal keys give the same days from there on, each at its
-  // own start's time of day. nullopt for other rules.
+  // from the rule and a few fields of the start alone (no UNTIL, no BYHOUR,
+  // BYMINUTE or BYSECOND, DAILY to YEARLY, Gregorian): the rule without its
+  // COUNT and those fields as a key, and the wall time from which that
+  // holds. Rules with equal keys give the same days from there on, each at
+  // its own start's time of day; a COUNT takes the first of them. nullopt
+  // for other rules.
   struct Shape {
     std::string key;
+    std::string endless;  // the rule's parts without COUNT
+    long count = 0;
     CivilSeconds settled = 0;
   };
   std::optional<Shape> shape(CivilSeconds dtstart) const;
@@ -69,6 +72,7 @@ class SharedRuleDates {
 
  private:
   struct Days {
+    std::optional<RecurrenceRule> endless;  // the rule stepped
     bool filled = false;
     std::int64_t start = 0;            // the day the rule was stepped from
     std::int64_t first = 0, last = 0;  // the days stepped over

@@ -50,8 +50,9 @@ struct Case {
 
 // Rule shapes at every frequency: INTERVAL alignment, BYDAY with and
 // without ordinals, month days that some months lack (31, -1, 29 February),
-// BYSETPOS, WKST, BYYEARDAY and BYWEEKNO; and rules that are not shared
-// (COUNT, UNTIL, times of day) so that their quick start is judged too.
+// BYSETPOS, WKST, BYYEARDAY and BYWEEKNO; COUNTs that end before, in and
+// after the ranges; and rules that are not shared (UNTIL, times of day) so
+// that their quick start is judged too.
 const Case CASES[] = {
     {"FREQ=DAILY", true},
     {"FREQ=DAILY;INTERVAL=3", true},
@@ -91,9 +92,14 @@ const Case CASES[] = {
     {"FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", true},
     {"FREQ=YEARLY;BYDAY=20MO", true},
     {"FREQ=YEARLY;BYMONTH=6;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1,-1", true},
+    {"FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE", true},
+    {"FREQ=DAILY;COUNT=5;INTERVAL=2", true},
+    {"FREQ=MONTHLY;COUNT=40;BYMONTHDAY=31", true},
+    {"FREQ=MONTHLY;COUNT=200;BYDAY=-1FR", true},
+    {"FREQ=WEEKLY;COUNT=1000;INTERVAL=2;BYDAY=TU", true},
+    {"FREQ=YEARLY;COUNT=4;BYMONTH=2;BYMONTHDAY=29", true},
+    {"FREQ=YEARLY;COUNT=30;BYMONTH=3;BYDAY=-1SU", true},
     {"FREQ=DAILY;BYHOUR=9,17", false},
-    {"FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE", false},
-    {"FREQ=MONTHLY;COUNT=40;BYMONTHDAY=31", false},
     {"FREQ=MONTHLY;UNTIL=20221231T225959Z", false},
     {"FREQ=WEEKLY;UNTIL=20190331T013000Z;BYDAY=SU", false},
     {"FREQ=YEARLY;UNTIL=20200229", false},
