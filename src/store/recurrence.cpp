@@ -196,40 +196,42 @@ std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart)
   // What RFC 5545 takes from the start where the rule names nothing, and
   // which of every INTERVAL periods the start's is. Parts RFC 5545 does not
   // allow at a frequency are not shared, whatever libical makes of them.
-  std::int64_t period_days = 0;
+  std::int64_t next_period = 0;  // the first day after the start's period
   switch (r.freq) {
     case ICAL_DAILY_RECURRENCE:
       if (by_year_day || by_week_no) return std::nullopt;
-      period_days = 1;
+      next_period = day + 1;
       field('i', floor_mod(day, interval));
       break;
     case ICAL_WEEKLY_RECURRENCE: {
       if (by_month_day || by_year_day || by_week_no) return std::nullopt;
-      period_days = 7;
       if (!by_day) field('w', weekday);
       const std::int64_t week_start = r.week_start == ICAL_NO_WEEKDAY ? 1 : r.week_start - 1;
-      field('i', floor_mod(floor_div(day - floor_mod(weekday - week_start, 7), 7), interval));
+      const std::int64_t first_day = day - floor_mod(weekday - week_start, 7);
+      field('i', floor_mod(floor_div(first_day, 7), interval));
+      next_period = first_day + 7;
       break;
     }
     case ICAL_MONTHLY_RECURRENCE:
       if (by_year_day || by_week_no) return std::nullopt;
-      period_days = 31;
       if (!by_day && !by_month_day) field('d', date.day);
       field('i', floor_mod(static_cast<std::int64_t>(date.year) * 12 + date.month - 1, interval));
+      next_period = date.month == 12 ? days_from_civil(date.year + 1, 1, 1) : days_from_civil(date.year, date.month + 1, 1);
       break;
     case ICAL_YEARLY_RECURRENCE:
-      period_days = 366;
       if (none(r.by_month)) field('m', date.month);
       if (!by_day && !by_month_day && !by_year_day && !by_week_no) field('d', date.day);
       if (!by_day) field('w', weekday);
       field('i', floor_mod(date.year, interval));
+      // A year of numbered weeks reaches a few days into the next.
+      next_period = days_from_civil(date.year + 1, 1, 1) + 7;
       break;
     default:
       return std::nullopt;
   }
-  // Past two whole cycles of INTERVAL periods the start's own period, and
-  // whatever libical does in it, lies behind.
-  s.settled = (day + 2 * interval * period_days + 1) * SECONDS_PER_DAY;
+  // Past the start's own period, and whatever libical does in it, every
+  // period is one of every INTERVAL, stepped alike.
+  s.settled = next_period * SECONDS_PER_DAY;
   return s;
 }
 
