@@ -243,8 +243,10 @@ class EventReader {
 
   void read_repeats(const Props& props, Event& e) {
     for (const ical::Property* p : props.rrules) {
-      RecurrenceRule rule(p->value());
-      if (rule.valid()) e.rules.push_back(std::move(rule));
+      // Many events repeat by the same rule text: it is read once.
+      auto known = rules_.find(p->value());
+      if (known == rules_.end()) known = rules_.emplace(p->value(), RecurrenceRule(p->value())).first;
+      if (known->second.valid()) e.rules.push_back(known->second);
     }
     for (const ical::Property* p : props.rdates)
       for (std::string_view part : split_commas(p->value())) {
@@ -272,6 +274,7 @@ class EventReader {
   const ical::ComponentPtr* tree_ = nullptr;
   std::string calendar_;  // the key tree_ was found under
   std::vector<std::pair<std::string, const Zone*>> recent_;  // the zones found in it
+  std::unordered_map<std::string_view, RecurrenceRule> rules_;  // by the text they were read from
 };
 
 bool is_timed_start(const Occurrence& o) { return o.first_day && o.start.has_time; }
@@ -289,10 +292,14 @@ void sort_day(std::vector<std::pair<Order, Occurrence>>& items, bool by_time) {
 
 }  // namespace
 
+// A wall time of any zone lies less than three days from the same moment's
+// local time: a query reads the singles filed that much around its days.
+constexpr std::int64_t ZONE_DAYS = 3;
+
 struct OccurrenceIndex::Data {
-  std::vector<Event> singles;  // shown once each, by first day
+  std::vector<Event> singles;  // shown once each, by the day of their start as written
   std::vector<std::int64_t> single_first_day;
-  std::int64_t longest_single_days = 0;
+  std::int64_t longest_single_days = 0;  // as written
   std::vector<Event> series;
   ZoneResolver zones;  // the zones the events' times are read in
   mutable SharedRuleDates shared;  // the series' rules stepped once per shape
@@ -479,7 +486,8 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
       if (e.cancelled) e.record = nullptr;  // a cancelled date shows nowhere
     }
   }
-  // Singles by their first local day, so a query reads only those near it.
+  // Singles by the day of their start as written, so a query reads only
+  // those near it; the local times are worked out for those alone.
   std::vector<std::pair<std::int64_t, std::size_t>> by_day;
   by_day.reserve(events.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -489,10 +497,10 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
       data_->series.push_back(std::move(e));
       continue;
     }
-    const CivilSeconds ls = to_local(e.start.wall, e.start, settings_);
-    const CivilSeconds le = e.duration > 0 ? to_local(e.start.wall + e.duration, e.start, settings_) : ls;
-    by_day.emplace_back(day_of(ls), i);
-    data_->longest_single_days = std::max(data_->longest_single_days, day_of(le) - day_of(ls) + 1);
+    const std::int64_t start_day = day_of(e.start.wall);
+    by_day.emplace_back(start_day, i);
+    data_->longest_single_days = std::max(
+        data_->longest_single_days, day_of(e.start.wall + std::max<CivilSeconds>(e.duration, 0)) - start_day + 1);
   }
   std::sort(by_day.begin(), by_day.end());
   data_->singles.reserve(by_day.size());
@@ -526,8 +534,8 @@ std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const
     }
   } else {
     const auto& firsts = data_->single_first_day;
-    auto it = std::lower_bound(firsts.begin(), firsts.end(), first - data_->longest_single_days);
-    for (std::size_t i = it - firsts.begin(); i < firsts.size() && firsts[i] <= last; ++i) {
+    auto it = std::lower_bound(firsts.begin(), firsts.end(), first - data_->longest_single_days - ZONE_DAYS);
+    for (std::size_t i = it - firsts.begin(); i < firsts.size() && firsts[i] <= last + ZONE_DAYS; ++i) {
       const Event& e = data_->singles[i];
       place(e, e.start.wall, e.duration, false, settings_, first, last, slots);
     }

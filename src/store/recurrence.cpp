@@ -83,6 +83,12 @@ RecurrenceRule::RecurrenceRule(std::string_view value) {
 }
 
 RecurrenceRule::~RecurrenceRule() = default;
+RecurrenceRule::RecurrenceRule(const RecurrenceRule& other)
+    : rule_(other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr) {}
+RecurrenceRule& RecurrenceRule::operator=(const RecurrenceRule& other) {
+  if (this != &other) rule_ = other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr;
+  return *this;
+}
 RecurrenceRule::RecurrenceRule(RecurrenceRule&&) noexcept = default;
 RecurrenceRule& RecurrenceRule::operator=(RecurrenceRule&&) noexcept = default;
 

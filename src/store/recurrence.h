@@ -20,6 +20,8 @@ class RecurrenceRule {
   // The rule of an RRULE value; an empty rule when libical cannot read it.
   explicit RecurrenceRule(std::string_view value);
   ~RecurrenceRule();
+  RecurrenceRule(const RecurrenceRule&);
+  RecurrenceRule& operator=(const RecurrenceRule&);
   RecurrenceRule(RecurrenceRule&&) noexcept;
   RecurrenceRule& operator=(RecurrenceRule&&) noexcept;
 
