@@ -222,7 +222,8 @@ std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart)
       if (by_year_day || by_week_no) return std::nullopt;
       if (!by_day && !by_month_day) field('d', date.day);
       field('i', floor_mod(static_cast<std::int64_t>(date.year) * 12 + date.month - 1, interval));
-      next_period = date.month == 12 ? days_from_civil(date.year + 1, 1, 1) : days_from_civil(date.year, date.month + 1, 1);
+      next_period = date.month == 12 ? days_from_civil(date.year + 1, 1, 1)
+                                     : days_from_civil(date.year, date.month + 1, 1);
       break;
     case ICAL_YEARLY_RECURRENCE:
       if (none(r.by_month)) field('m', date.month);
@@ -267,7 +268,8 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
   }
   const std::int64_t start = day_of(dtstart);
   const CivilSeconds time_of_day = dtstart - start * SECONDS_PER_DAY;
-  const std::int64_t first = day_of(from - time_of_day), last = day_of(to - time_of_day);
+  // The days whose time of day falls within [from, to].
+  const std::int64_t first = day_of(from - time_of_day + SECONDS_PER_DAY - 1), last = day_of(to - time_of_day);
   Days& kept = kept_[shape->key];
   if (!kept.endless) kept.endless.emplace(shape->endless);
   if (!kept.filled || first < kept.first || last > kept.last) {
