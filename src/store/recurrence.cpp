@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "store/zones.h"
 
 namespace mobrin {
@@ -186,7 +187,7 @@ std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart)
   for (std::string_view rest = rule_->text; !rest.empty();) {
     const std::size_t semi = rest.find(';');
     const std::string_view part = rest.substr(0, semi);
-    if (part.substr(0, 6) != "COUNT=") {
+    if (!iequals(part.substr(0, 6), "COUNT=")) {  // libical reads names in any case
       if (!s.endless.empty()) s.endless += ';';
       s.endless += part;
     }
@@ -249,6 +250,12 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
     rule.expand(dtstart, is_date, zone, from, to, emit);
     return;
   }
+  Days& kept = kept_[shape->key];
+  if (!kept.endless) kept.endless.emplace(shape->endless);
+  if (!kept.endless->valid() || kept.endless->has_count()) {  // not read as the shape was
+    rule.expand(dtstart, is_date, zone, from, to, emit);
+    return;
+  }
   // The rule's own steps up to where the shape holds; with a COUNT all of
   // them, to know how many dates are left after.
   const CivilSeconds shown_from = from;
@@ -270,8 +277,6 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
   const CivilSeconds time_of_day = dtstart - start * SECONDS_PER_DAY;
   // The days whose time of day falls within [from, to].
   const std::int64_t first = day_of(from - time_of_day + SECONDS_PER_DAY - 1), last = day_of(to - time_of_day);
-  Days& kept = kept_[shape->key];
-  if (!kept.endless) kept.endless.emplace(shape->endless);
   if (!kept.filled || first < kept.first || last > kept.last) {
     // As with one event's starts: a range near the kept one is stepped
     // together with it and half a year more, a range far from it alone.

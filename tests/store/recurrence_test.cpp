@@ -99,6 +99,7 @@ const Case CASES[] = {
     {"FREQ=WEEKLY;COUNT=1000;INTERVAL=2;BYDAY=TU", true},
     {"FREQ=YEARLY;COUNT=4;BYMONTH=2;BYMONTHDAY=29", true},
     {"FREQ=YEARLY;COUNT=30;BYMONTH=3;BYDAY=-1SU", true},
+    {"freq=weekly;count=12;byday=tu,th", true},  // libical reads names in any case
     {"FREQ=DAILY;BYHOUR=9,17", false},
     {"FREQ=MONTHLY;UNTIL=20221231T225959Z", false},
     {"FREQ=WEEKLY;UNTIL=20190331T013000Z;BYDAY=SU", false},
