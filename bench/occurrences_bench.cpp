@@ -45,6 +45,24 @@ void BM_MonthViewsOnWithIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthViewsOnWithIndex)->Unit(benchmark::kMicrosecond);
 
+void BM_IndexViewsOn(benchmark::State& state) {  // the index alone, no question asked
+  load_once();
+  for (auto _ : state) benchmark::DoNotOptimize(OccurrenceIndex(all(true)));
+}
+BENCHMARK(BM_IndexViewsOn)->Unit(benchmark::kMicrosecond);
+
+// What the first window asks of the view: a new index, the 42 days of the
+// month it opens on, then those of the month it is moved to.
+void BM_FirstWindowQuestions(benchmark::State& state) {
+  load_once();
+  for (auto _ : state) {
+    const OccurrenceIndex index(all(true));
+    benchmark::DoNotOptimize(index.days(Edate(11, 29, 2026), Edate(1, 9, 2027)));
+    benchmark::DoNotOptimize(index.days(MONTH_FIRST, MONTH_LAST));
+  }
+}
+BENCHMARK(BM_FirstWindowQuestions)->Unit(benchmark::kMicrosecond);
+
 void BM_MonthViewsOnKeptIndex(benchmark::State& state) {
   load_once();
   const OccurrenceIndex index(all(true));

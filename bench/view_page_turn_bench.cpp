@@ -91,25 +91,29 @@ void page_turns(benchmark::State& state, bool view) {
 }
 
 // Start-up's part after Tk: the calendar loaded, then the main window made
-// and shown with its first month (the index made for it).
+// and shown with its first month (the index made for it). The window, the
+// index and the store of the round before are let go untimed, as start-up
+// has none to free.
 void first_window(benchmark::State& state, bool view) {
   load_once();
   settings(view);
   static const std::string text = benchgen::make_calendar(10000);
   for (auto _ : state) {
-    mobrin::EventsTable.clear();
-    mobrin::CalendarsTable.clear();
-    mobrin::CalendarsDirty.clear();
-    mobrin::load_calendar_text("bench.ics", "bench.ics", text);
-    mobrin::forget_shown_occurrences();
-    auto main = mobrin::MonthWindow::create(".");
-    main->onGoToDate("2/15/2001");
-    interp().update();
     state.PauseTiming();
     mobrin::close_all_month_windows();
     interp().update();
+    mobrin::forget_shown_occurrences();
+    mobrin::EventsTable.clear();
+    mobrin::CalendarsTable.clear();
+    mobrin::CalendarsDirty.clear();
     state.ResumeTiming();
+    mobrin::load_calendar_text("bench.ics", "bench.ics", text);
+    auto main = mobrin::MonthWindow::create(".");
+    main->onGoToDate("2/15/2001");
+    interp().update();
   }
+  mobrin::close_all_month_windows();
+  interp().update();
 }
 
 void BM_PageTurnViewOff(benchmark::State& state) { page_turns(state, false); }

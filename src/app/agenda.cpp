@@ -56,10 +56,26 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Digits written by hand: a year's agenda prints thousands of lines, and
+// the C library's formatting was most of each line's cost.
+void put_digits(std::string& out, int value, int width) {
+  char digits[4];
+  for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  out.append(digits, static_cast<std::size_t>(width));
+}
+
+}  // namespace
+
 std::string agenda_line(const Edate& day, const Occurrence& o) {
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.year % 10000, day.month % 100, day.day % 100);
-  std::string line = date;
+  std::string line;
+  line.reserve(32 + o.record->calendar.size() + o.record->summary.size());
+  put_digits(line, day.year % 10000, 4);
+  line += '-';
+  put_digits(line, day.month % 100, 2);
+  line += '-';
+  put_digits(line, day.day % 100, 2);
   line += '\t';
   line += shows_start_time(o) ? start_time_text(o) : "all-day";
   line += '\t';

@@ -1,7 +1,6 @@
 #include "store/occurrences.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <cstdlib>
@@ -196,6 +195,7 @@ class EventReader {
     if (record->calendar != calendar_) {  // events come calendar by calendar
       calendar_ = record->calendar;
       tree_ = CalendarsTable.find(calendar_);
+      recent_.clear();
     }
     if (auto v = p.dtstart ? value(*p.dtstart, p.dtstart->value()) : std::nullopt) e.start = *v;
     e.duration = length(p, e.start);
@@ -220,8 +220,17 @@ class EventReader {
     if (t.is_date || !settings_.localzones) return t;
     if (raw.back() == 'Z' || raw.back() == 'z') t.zone = &utc_zone();
     else if (auto tzid = p.param("TZID"); tzid && tree_ && *tree_)
-      t.zone = zones_.find(calendar_, **tree_, *tzid);
+      t.zone = zone(*tzid);
     return t;
+  }
+
+  // The calendar's few TZIDs come back with almost every event.
+  const Zone* zone(const std::string& tzid) {
+    for (const auto& [name, known] : recent_)
+      if (name == tzid) return known;
+    const Zone* found = zones_.find(calendar_, **tree_, tzid);
+    recent_.emplace_back(tzid, found);
+    return found;
   }
 
   CivilSeconds length(const Props& p, const TimeValue& start) {
@@ -247,8 +256,10 @@ class EventReader {
 
   void read_repeats(const Props& props, Event& e) {
     for (const ical::Property* p : props.rrules) {
-      RecurrenceRule rule(p->value());
-      if (rule.valid()) e.rules.push_back(std::move(rule));
+      // Many events repeat by the same rule text: it is read once.
+      auto known = rules_.find(p->value());
+      if (known == rules_.end()) known = rules_.emplace(p->value(), RecurrenceRule(p->value())).first;
+      if (known->second.valid()) e.rules.push_back(known->second);
     }
     for (const ical::Property* p : props.rdates)
       for (std::string_view part : split_commas(p->value())) {
@@ -275,6 +286,8 @@ class EventReader {
   ZoneResolver& zones_;
   const ical::ComponentPtr* tree_ = nullptr;
   std::string calendar_;  // the key tree_ was found under
+  std::vector<std::pair<std::string, const Zone*>> recent_;  // the zones found in it
+  std::unordered_map<std::string_view, RecurrenceRule> rules_;  // by the text they were read from
 };
 
 bool is_timed_start(const Occurrence& o) { return o.first_day && o.start.has_time; }
@@ -292,14 +305,19 @@ void sort_day(std::vector<std::pair<Order, Occurrence>>& items, bool by_time) {
 
 }  // namespace
 
+// A wall time of any zone lies less than three days from the same moment's
+// local time: a query reads the singles filed that much around its days.
+constexpr std::int64_t ZONE_DAYS = 3;
+
 struct OccurrenceIndex::Data {
-  std::vector<Event> singles;  // shown once each, by first day
+  std::vector<Event> singles;  // shown once each, by the day of their start as written
   std::vector<std::int64_t> single_first_day;
-  std::int64_t longest_single_days = 0;
+  std::int64_t longest_single_days = 0;  // as written
   std::vector<Event> series;
   ZoneResolver zones;  // the zones the events' times are read in
   // The event of each record, made when first asked for.
   mutable std::unordered_map<const EventData*, const Event*> by_record;
+  mutable SharedRuleDates shared;  // the series' rules stepped once per shape
 };
 
 namespace {
@@ -347,23 +365,26 @@ const Event::Range* range_of(const Event& e, CivilSeconds wall) {
 }
 
 // The starts the rules give within [from, to]. A range beyond what is kept
-// is expanded anew, with half a year more on each side once a second
-// range is asked for, so that paging month by month rarely steps a rule.
-std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSeconds to) {
+// is expanded anew: when it meets or nears the kept one, both together with
+// half a year more on each side, so that paging month by month rarely steps
+// a rule; a range far from it alone, so that a jump across years does not
+// step every date in between.
+std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSeconds to, SharedRuleDates& shared) {
   std::vector<CivilSeconds> result;
   if (e.rules.empty() || e.start.wall > to) return result;  // no date before its start
   Event::Starts& kept = e.starts;
   if (!kept.filled || from < kept.from || to > kept.to) {
     CivilSeconds new_from = from, new_to = to;
-    if (kept.filled) {
-      new_from = std::min(from, kept.from) - 183 * SECONDS_PER_DAY;
-      new_to = std::max(to, kept.to) + 183 * SECONDS_PER_DAY;
+    constexpr CivilSeconds NEAR = 183 * SECONDS_PER_DAY;
+    if (kept.filled && from <= kept.to + NEAR && to >= kept.from - NEAR) {
+      new_from = std::min(from, kept.from) - NEAR;
+      new_to = std::max(to, kept.to) + NEAR;
     }
     kept.walls.clear();
     for (const RecurrenceRule& rule : e.rules) {
       if (auto latest = rule.latest_start(e.start.wall); latest && *latest < new_from) continue;
-      rule.expand(e.start.wall, e.start.is_date, e.start.zone, new_from, new_to,
-                  [&](CivilSeconds w) { kept.walls.push_back(w); });
+      shared.expand(rule, e.start.wall, e.start.is_date, e.start.zone, new_from, new_to,
+                    [&](CivilSeconds w) { kept.walls.push_back(w); });
     }
     std::sort(kept.walls.begin(), kept.walls.end());
     kept.walls.erase(std::unique(kept.walls.begin(), kept.walls.end()), kept.walls.end());
@@ -377,7 +398,7 @@ std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSe
   return result;
 }
 
-void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int64_t last,
+void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int64_t last, SharedRuleDates& shared,
             std::vector<std::vector<std::pair<Order, Occurrence>>>& out) {
   // Wall times of the event's zone that can reach [first, last]: a zone is
   // at most a day off local time.
@@ -385,7 +406,7 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
   const CivilSeconds to = (last + 3) * SECONDS_PER_DAY + e.moved_earlier;
   std::vector<std::pair<CivilSeconds, CivilSeconds>> dates;  // start, length
   if (e.start.wall >= from && e.start.wall <= to) dates.emplace_back(e.start.wall, e.duration);
-  for (CivilSeconds w : rule_starts(e, from, to)) dates.emplace_back(w, e.duration);
+  for (CivilSeconds w : rule_starts(e, from, to, shared)) dates.emplace_back(w, e.duration);
   for (const Extra& x : e.rdates)
     if (x.wall >= from && x.wall <= to) dates.emplace_back(x.wall, x.duration.value_or(e.duration));
   std::stable_sort(dates.begin(), dates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -407,12 +428,18 @@ void expand(const Event& e, const ViewSettings& s, std::int64_t first, std::int6
 // which one is newer and none may be lost from sight.
 void drop_superseded(std::vector<Event>& events) {
   // Most uids occur once; only those that repeat are looked at closely.
+  std::unordered_map<std::string_view, Event*> first;
+  first.reserve(events.size());
   std::unordered_map<std::string_view, std::vector<Event*>> by_uid;
-  by_uid.reserve(events.size());
-  for (Event& e : events) by_uid[e.record->uid].push_back(&e);
+  for (Event& e : events) {
+    auto [it, added] = first.try_emplace(e.record->uid, &e);
+    if (added) continue;
+    std::vector<Event*>& group = by_uid[e.record->uid];
+    if (group.empty()) group.push_back(it->second);
+    group.push_back(&e);
+  }
   std::vector<Event*> superseded;  // dropped at the end, as the keys view the records
   for (auto& [uid, group] : by_uid) {
-    if (group.size() < 2) continue;
     for (Event* e : group)
       for (const Event* other : group)
         if (other->sequence > e->sequence && other->record->calendar == e->record->calendar &&
@@ -457,8 +484,11 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
   // Every event of every calendar, with the record EventsTable holds for
   // it; one hidden there by a later one with the same uid and date gets a
   // record of its own, as it occurs all the same.
-  for (const auto& [key, calendar] : CalendarsTable)
-    for (const ical::ComponentPtr& vevent : calendar->children("VEVENT")) {
+  for (const auto& [key, calendar] : CalendarsTable) {
+    const std::vector<ical::ComponentPtr> vevents = calendar->children("VEVENT");
+    if (events.capacity() < events.size() + vevents.size())
+      events.reserve(std::max(events.size() + vevents.size(), 2 * events.capacity()));
+    for (const ical::ComponentPtr& vevent : vevents) {
       const Props props = gather(*vevent);
       const auto start = props.dtstart ? ical::parse_date_or_datetime(props.dtstart->value()) : std::nullopt;
       // An event without a UID is loaded under a key of its own and shown
@@ -484,6 +514,7 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
       }
       events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}, props));
     }
+  }
   drop_superseded(events);
   if (settings_.expandrepeats) {
     std::map<std::pair<std::string_view, std::string_view>, Event*> masters;
@@ -510,31 +541,29 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
       }
     }
   }
-  for (Event& e : events) {
+  // Singles by the day of their start as written, so a query reads only
+  // those near it; the local times are worked out for those alone.
+  std::vector<std::pair<std::int64_t, std::size_t>> by_day;
+  by_day.reserve(events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    Event& e = events[i];
     if (!e.record) continue;
     if (e.series) {
       data_->series.push_back(std::move(e));
       continue;
     }
-    data_->singles.push_back(std::move(e));
-  }
-  // Singles by their first local day, so a query reads only those near it.
-  std::vector<std::pair<std::int64_t, std::size_t>> by_day;
-  for (std::size_t i = 0; i < data_->singles.size(); ++i) {
-    const Event& e = data_->singles[i];
-    const CivilSeconds ls = to_local(e.start.wall, e.start, settings_);
-    const CivilSeconds le = e.duration > 0 ? to_local(e.start.wall + e.duration, e.start, settings_) : ls;
-    by_day.emplace_back(day_of(ls), i);
-    data_->longest_single_days = std::max(data_->longest_single_days, day_of(le) - day_of(ls) + 1);
+    const std::int64_t start_day = day_of(e.start.wall);
+    by_day.emplace_back(start_day, i);
+    data_->longest_single_days = std::max(
+        data_->longest_single_days, day_of(e.start.wall + std::max<CivilSeconds>(e.duration, 0)) - start_day + 1);
   }
   std::sort(by_day.begin(), by_day.end());
-  std::vector<Event> sorted;
-  sorted.reserve(by_day.size());
+  data_->singles.reserve(by_day.size());
+  data_->single_first_day.reserve(by_day.size());
   for (const auto& [day, i] : by_day) {
-    sorted.push_back(std::move(data_->singles[i]));
+    data_->singles.push_back(std::move(events[i]));
     data_->single_first_day.push_back(day);
   }
-  data_->singles = std::move(sorted);
 }
 
 OccurrenceIndex::~OccurrenceIndex() = default;
@@ -560,12 +589,12 @@ std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const
     }
   } else {
     const auto& firsts = data_->single_first_day;
-    auto it = std::lower_bound(firsts.begin(), firsts.end(), first - data_->longest_single_days);
-    for (std::size_t i = it - firsts.begin(); i < firsts.size() && firsts[i] <= last; ++i) {
+    auto it = std::lower_bound(firsts.begin(), firsts.end(), first - data_->longest_single_days - ZONE_DAYS);
+    for (std::size_t i = it - firsts.begin(); i < firsts.size() && firsts[i] <= last + ZONE_DAYS; ++i) {
       const Event& e = data_->singles[i];
       place(e, e.start.wall, e.duration, false, settings_, first, last, slots);
     }
-    for (const Event& e : data_->series) expand(e, settings_, first, last, slots);
+    for (const Event& e : data_->series) expand(e, settings_, first, last, data_->shared, slots);
   }
 
   for (std::size_t i = 0; i < days.size(); ++i) {
@@ -596,7 +625,7 @@ std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) cons
   for (std::int64_t first = start_day; first < start_day + 10 * 366; first += 366) {
     const std::int64_t last = first + 365;
     std::vector<std::vector<std::pair<Order, Occurrence>>> slots(static_cast<std::size_t>(last - first + 1));
-    expand(e, settings_, first, last, slots);
+    expand(e, settings_, first, last, data_->shared, slots);
     for (std::size_t i = 0; i < slots.size(); ++i)
       for (const auto& item : slots[i])
         if (item.second.record.get() == &record && item.second.first_day) return civil_from_days(first + i);
@@ -611,9 +640,9 @@ std::vector<DayOccurrences> occurrences_in(const Edate& first, const Edate& last
 bool shows_start_time(const Occurrence& o) { return is_timed_start(o); }
 
 std::string start_time_text(const Occurrence& o) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", o.start.hour % 100, o.start.minute % 100);
-  return text;
+  const int h = o.start.hour % 100, m = o.start.minute % 100;  // by hand: an agenda prints thousands
+  return {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':', static_cast<char>('0' + m / 10),
+          static_cast<char>('0' + m % 10)};
 }
 
 }  // namespace mobrin

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
+#include "base/ascii.h"
 #include "store/zones.h"
 
 namespace mobrin {
 
 struct RecurrenceRule::Rule {
   icalrecurrencetype value;
+  std::string text;  // the parts libical read
 };
 
 namespace {
@@ -77,10 +80,16 @@ RecurrenceRule::RecurrenceRule(std::string_view value) {
   icalrecurrencetype r = icalrecurrencetype_from_string(text.c_str());
   icalerror_clear_errno();
   if (r.freq == ICAL_NO_RECURRENCE) return;
-  rule_ = std::make_unique<Rule>(Rule{r});
+  rule_ = std::make_unique<Rule>(Rule{r, text});
 }
 
 RecurrenceRule::~RecurrenceRule() = default;
+RecurrenceRule::RecurrenceRule(const RecurrenceRule& other)
+    : rule_(other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr) {}
+RecurrenceRule& RecurrenceRule::operator=(const RecurrenceRule& other) {
+  if (this != &other) rule_ = other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr;
+  return *this;
+}
 RecurrenceRule::RecurrenceRule(RecurrenceRule&&) noexcept = default;
 RecurrenceRule& RecurrenceRule::operator=(RecurrenceRule&&) noexcept = default;
 
@@ -154,6 +163,147 @@ void RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone
     if (s >= from) emit(s);
   }
   icalerror_clear_errno();
+}
+
+namespace {
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
+
+}  // namespace
+
+std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart) const {
+  if (!rule_) return std::nullopt;
+  const icalrecurrencetype& r = rule_->value;
+  if (!icaltime_is_null_time(r.until) || r.rscale != nullptr) return std::nullopt;
+  if (!none(r.by_hour) || !none(r.by_minute) || !none(r.by_second)) return std::nullopt;
+  const bool by_day = !none(r.by_day), by_month_day = !none(r.by_month_day);
+  const bool by_year_day = !none(r.by_year_day), by_week_no = !none(r.by_week_no);
+  const std::int64_t interval = std::max<short>(r.interval, 1);
+  const std::int64_t day = day_of(dtstart);
+  const Edate date = civil_from_days(day);
+  const std::int64_t weekday = floor_mod(day + 4, 7);  // 0 is Sunday
+  Shape s;
+  for (std::string_view rest = rule_->text; !rest.empty();) {
+    const std::size_t semi = rest.find(';');
+    const std::string_view part = rest.substr(0, semi);
+    if (!iequals(part.substr(0, 6), "COUNT=")) {  // libical reads names in any case
+      if (!s.endless.empty()) s.endless += ';';
+      s.endless += part;
+    }
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+  }
+  s.count = r.count;
+  s.key = s.endless;
+  auto field = [&s](char name, std::int64_t value) {
+    s.key += ';';
+    s.key += name;
+    s.key += std::to_string(value);
+  };
+  // What RFC 5545 takes from the start where the rule names nothing, and
+  // which of every INTERVAL periods the start's is. Parts RFC 5545 does not
+  // allow at a frequency are not shared, whatever libical makes of them.
+  std::int64_t next_period = 0;  // the first day after the start's period
+  switch (r.freq) {
+    case ICAL_DAILY_RECURRENCE:
+      if (by_year_day || by_week_no) return std::nullopt;
+      next_period = day + 1;
+      field('i', floor_mod(day, interval));
+      break;
+    case ICAL_WEEKLY_RECURRENCE: {
+      if (by_month_day || by_year_day || by_week_no) return std::nullopt;
+      if (!by_day) field('w', weekday);
+      const std::int64_t week_start = r.week_start == ICAL_NO_WEEKDAY ? 1 : r.week_start - 1;
+      const std::int64_t first_day = day - floor_mod(weekday - week_start, 7);
+      field('i', floor_mod(floor_div(first_day, 7), interval));
+      next_period = first_day + 7;
+      break;
+    }
+    case ICAL_MONTHLY_RECURRENCE:
+      if (by_year_day || by_week_no) return std::nullopt;
+      if (!by_day && !by_month_day) field('d', date.day);
+      field('i', floor_mod(static_cast<std::int64_t>(date.year) * 12 + date.month - 1, interval));
+      next_period = date.month == 12 ? days_from_civil(date.year + 1, 1, 1)
+                                     : days_from_civil(date.year, date.month + 1, 1);
+      break;
+    case ICAL_YEARLY_RECURRENCE:
+      if (none(r.by_month)) field('m', date.month);
+      if (!by_day && !by_month_day && !by_year_day && !by_week_no) field('d', date.day);
+      if (!by_day) field('w', weekday);
+      field('i', floor_mod(date.year, interval));
+      // A year of numbered weeks reaches a few days into the next.
+      next_period = days_from_civil(date.year + 1, 1, 1) + 7;
+      break;
+    default:
+      return std::nullopt;
+  }
+  // Past the start's own period, and whatever libical does in it, every
+  // period is one of every INTERVAL, stepped alike.
+  s.settled = next_period * SECONDS_PER_DAY;
+  return s;
+}
+
+void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, bool is_date, const Zone* zone,
+                             CivilSeconds from, CivilSeconds to, const std::function<void(CivilSeconds)>& emit) {
+  const auto shape = rule.shape(dtstart);
+  if (!shape || to < shape->settled) {
+    rule.expand(dtstart, is_date, zone, from, to, emit);
+    return;
+  }
+  Days& kept = kept_[shape->key];
+  if (!kept.endless) kept.endless.emplace(shape->endless);
+  if (!kept.endless->valid() || kept.endless->has_count()) {  // not read as the shape was
+    rule.expand(dtstart, is_date, zone, from, to, emit);
+    return;
+  }
+  // The rule's own steps up to where the shape holds; with a COUNT all of
+  // them, to know how many dates are left after.
+  const CivilSeconds shown_from = from;
+  long left = -1;  // dates a COUNT leaves; -1 without one
+  if (shape->count > 0) {
+    long seen = 0;
+    rule.expand(dtstart, is_date, zone, dtstart, shape->settled - 1, [&](CivilSeconds w) {
+      ++seen;
+      if (w >= shown_from && w <= to) emit(w);
+    });
+    left = shape->count - seen;
+    if (left <= 0) return;
+    from = shape->settled;
+  } else if (from < shape->settled) {
+    rule.expand(dtstart, is_date, zone, from, shape->settled - 1, emit);
+    from = shape->settled;
+  }
+  const std::int64_t start = day_of(dtstart);
+  const CivilSeconds time_of_day = dtstart - start * SECONDS_PER_DAY;
+  // The days whose time of day falls within [from, to].
+  const std::int64_t first = day_of(from - time_of_day + SECONDS_PER_DAY - 1), last = day_of(to - time_of_day);
+  if (!kept.filled || first < kept.first || last > kept.last) {
+    // As with one event's starts: a range near the kept one is stepped
+    // together with it and half a year more, a range far from it alone.
+    constexpr std::int64_t NEAR = 183;
+    std::int64_t new_first = first, new_last = last;
+    if (kept.filled && first <= kept.last + NEAR && last >= kept.first - NEAR) {
+      new_first = std::min(first, kept.first) - NEAR;
+      new_last = std::max(last, kept.last) + NEAR;
+    }
+    const std::int64_t from_start = kept.filled ? std::min(kept.start, start) : start;
+    new_first = std::max(new_first, day_of(rule.shape(from_start * SECONDS_PER_DAY)->settled));
+    kept.filled = true;
+    kept.start = from_start;
+    kept.first = new_first;
+    kept.last = new_last;
+    kept.days.clear();
+    kept.endless->expand(from_start * SECONDS_PER_DAY, true, nullptr, new_first * SECONDS_PER_DAY,
+                         new_last * SECONDS_PER_DAY, [&kept](CivilSeconds w) { kept.days.push_back(day_of(w)); });
+  }
+  for (auto it = std::lower_bound(kept.days.begin(), kept.days.end(), first); it != kept.days.end() && *it <= last;
+       ++it) {
+    const CivilSeconds w = *it * SECONDS_PER_DAY + time_of_day;
+    if (w < from) continue;
+    if (w > to || left == 0) break;
+    if (left > 0) --left;
+    if (w >= shown_from) emit(w);
+  }
 }
 
 }  // namespace mobrin

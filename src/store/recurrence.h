@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "store/civil_time.h"
 
@@ -17,6 +20,8 @@ class RecurrenceRule {
   // The rule of an RRULE value; an empty rule when libical cannot read it.
   explicit RecurrenceRule(std::string_view value);
   ~RecurrenceRule();
+  RecurrenceRule(const RecurrenceRule&);
+  RecurrenceRule& operator=(const RecurrenceRule&);
   RecurrenceRule(RecurrenceRule&&) noexcept;
   RecurrenceRule& operator=(RecurrenceRule&&) noexcept;
 
@@ -37,9 +42,45 @@ class RecurrenceRule {
   void expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from, CivilSeconds to,
               const std::function<void(CivilSeconds)>& emit) const;
 
+  // For a rule whose dates, once past the periods around its start, follow
+  // from the rule and a few fields of the start alone (no UNTIL, no BYHOUR,
+  // BYMINUTE or BYSECOND, DAILY to YEARLY, Gregorian): the rule without its
+  // COUNT and those fields as a key, and the wall time from which that
+  // holds. Rules with equal keys give the same days from there on, each at
+  // its own start's time of day; a COUNT takes the first of them. nullopt
+  // for other rules.
+  struct Shape {
+    std::string key;
+    std::string endless;  // the rule's parts without COUNT
+    long count = 0;
+    CivilSeconds settled = 0;
+  };
+  std::optional<Shape> shape(CivilSeconds dtstart) const;
+
  private:
   struct Rule;
   std::unique_ptr<Rule> rule_;
+};
+
+// Steps rules written alike once: many events repeat by the same rule
+// (every Monday, the 15th of each month), and stepping is what a question
+// over many repeating events costs. Each shape's days are kept over the
+// range last stepped.
+class SharedRuleDates {
+ public:
+  // The same starts as rule.expand(dtstart, is_date, zone, from, to, emit).
+  void expand(const RecurrenceRule& rule, CivilSeconds dtstart, bool is_date, const Zone* zone,
+              CivilSeconds from, CivilSeconds to, const std::function<void(CivilSeconds)>& emit);
+
+ private:
+  struct Days {
+    std::optional<RecurrenceRule> endless;  // the rule stepped
+    bool filled = false;
+    std::int64_t start = 0;            // the day the rule was stepped from
+    std::int64_t first = 0, last = 0;  // the days stepped over
+    std::vector<std::int64_t> days;
+  };
+  std::unordered_map<std::string, Days> kept_;
 };
 
 }  // namespace mobrin
