@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/program_run.h"
 #include "support/program_windows.h"
 #include "support/x11_client.h"
@@ -21,6 +22,8 @@
 namespace fs = std::filesystem;
 using testsupport::ProgramRun;
 using testsupport::TempDir;
+using testsupport::slurp;
+using testsupport::spit;
 
 namespace {
 
@@ -37,18 +40,9 @@ int count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The shipped settings with `key`'s line replaced by `line` (or removed).
 void edit_setting(const fs::path& file, const std::string& key, const std::string& line) {
-  std::istringstream in(read_file(file));
+  std::istringstream in(slurp(file));
   std::string out;
   for (std::string l; std::getline(in, l);)
     if (l.rfind(key + ":", 0) == 0) {
@@ -56,7 +50,7 @@ void edit_setting(const fs::path& file, const std::string& key, const std::strin
     } else {
       out += l + "\n";
     }
-  write_file(file, out);
+  spit(file, out);
 }
 
 class Startup : public ::testing::Test {
@@ -106,7 +100,7 @@ TEST_F(Startup, NoSettingsFileEndsInThePopup) {
 }
 
 TEST_F(Startup, SettingsSyntaxErrorNamesTheLine) {
-  write_file(settings(), "icspath: Calendars\nrootbg: [navy\nclickmode: mouse\n");
+  spit(settings(), "icspath: Calendars\nrootbg: [navy\nclickmode: mouse\n");
   auto run = expect_startup_error();
   EXPECT_NE(run->err().find("line 3, column"), std::string::npos) << run->err();
   EXPECT_NE(run->err().find("YAMLSyntaxError"), std::string::npos) << run->err();
@@ -147,12 +141,12 @@ TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
 // The file is never written, backed up or renamed.
 TEST_F(Startup, UnreadableCalendarsAreNamedAndLeftAlone) {
   const fs::path calendars = install_ / "Calendars";
-  write_file(calendars / "good.ics",
+  spit(calendars / "good.ics",
              "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:g\nDTSTAMP:20240101T000000Z\n"
              "DTSTART;VALUE=DATE:20240105\nSUMMARY:Good\nEND:VEVENT\nEND:VCALENDAR\n");
   const std::string bad = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:b\nSUMMARY:cut\n"
                           "END:VCALENDAR\n";
-  write_file(calendars / "bad.ics", bad);
+  spit(calendars / "bad.ics", bad);
   const char* const title = "Mobrin: Unreadable Calendars";
 
   {  // Quit: exit status 1, no main window, no marker left.
@@ -174,7 +168,7 @@ TEST_F(Startup, UnreadableCalendarsAreNamedAndLeftAlone) {
     close_and_confirm_exit(main);
     EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.out() << run.err();
   }
-  EXPECT_EQ(read_file(calendars / "bad.ics"), bad);
+  EXPECT_EQ(slurp(calendars / "bad.ics"), bad);
   EXPECT_FALSE(fs::exists(calendars / "Backups"));
 }
 
@@ -263,11 +257,11 @@ TEST_F(Startup, StartRemovesTheTemporaryFilesOfAKilledSave) {
   const std::string pid = std::to_string(child);
   const fs::path cals = install_ / "Calendars";
   fs::create_directory(cals / "Backups");
-  write_file(cals / "work.ics", read_file(fs::path(MOBRIN_SOURCE_DIR) / "tests/store/fixtures/basic.ics"));
+  spit(cals / "work.ics", slurp(fs::path(MOBRIN_SOURCE_DIR) / "tests/store/fixtures/basic.ics"));
   const fs::path temp = cals / (".work.ics.tmp" + pid);
   const fs::path backup_temp = cals / "Backups" / (".date240305-time140709--work.ics.tmp" + pid);
-  write_file(temp, "BEGIN:VCALENDAR\nhalf");
-  write_file(backup_temp, "BEGIN:VCALENDAR\nhalf");
+  spit(temp, "BEGIN:VCALENDAR\nhalf");
+  spit(backup_temp, "BEGIN:VCALENDAR\nhalf");
   ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
   const unsigned long main = x_.wait_for_window(kMainTitle, kProgramWaitMs);
   ASSERT_NE(main, 0u) << run.out() << run.err();
