@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "config/attribute_proxy.h"
 #include "gui/month_window.h"
 #include "gui/tk/interp.h"
+#include "ical/component.h"
 #include "store/tables.h"
 
 namespace {
@@ -82,6 +84,11 @@ void fill_table() {
       record->category = categories[i % 6];
       record->summary = "Event " + std::to_string(i) + " with a plausible summary";
       record->orderby = date;
+      // Its VEVENT, which the month window reads the event's times from.
+      char dtstart[16];
+      std::snprintf(dtstart, sizeof dtstart, "2025%02d%02d", month, 1 + i % days);
+      record->veventobj = std::make_shared<ical::Component>("VEVENT");
+      record->veventobj->add(ical::Property("DTSTART", "VALUE=DATE", dtstart));
       mobrin::EventsTable[date].set(record->uid, record);
     }
   }
