@@ -31,3 +31,20 @@ print_medians() {
         }
       }'
 }
+
+# window_bench_setup BUILD TARGET: for a benchmark that opens windows:
+# installs what it needs, builds TARGET and starts a private Xvfb as
+# $DISPLAY, stopped on exit.
+window_bench_setup() {
+  # shellcheck source=../scripts/lib/packages.sh
+  . "$src/scripts/lib/packages.sh"
+  # shellcheck source=../scripts/lib/xvfb.sh
+  . "$src/scripts/lib/xvfb.sh"
+  ensure_packages $BUILD_PACKAGES libbenchmark-dev xvfb fonts-dejavu-core
+  bench_build "$1" "$2"
+  local display
+  display=$(free_display 150 199)
+  start_xvfb "$display"
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY="$display"
+}

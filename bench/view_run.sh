@@ -9,19 +9,9 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-bench}
 
-# shellcheck source=../scripts/lib/packages.sh
-. "$src/scripts/lib/packages.sh"
-# shellcheck source=../scripts/lib/xvfb.sh
-. "$src/scripts/lib/xvfb.sh"
 # shellcheck source=lib.sh
 . "$src/bench/lib.sh"
-ensure_packages $BUILD_PACKAGES libbenchmark-dev xvfb fonts-dejavu-core
-bench_build "$build" bench_view_page_turn
-
-display=$(free_display 150 199)
-start_xvfb "$display"
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-export DISPLAY="$display"
+window_bench_setup "$build" bench_view_page_turn
 
 echo "== Page turn and first window, 10,000 events, view settings off and on (median of 5 runs; ms)"
 print_medians off "$build/bench/bench_view_page_turn" BM_PageTurnViewOff:BM_PageTurnViewOff \
