@@ -64,6 +64,9 @@ bool wait_until_gone(X11Client& x, const std::string& title) {
 }
 
 MonthScreen::MonthScreen(X11Client& x, unsigned long main) : x_(x), main_(main) {
+  // Read once the window shows and has settled on its size: clicks placed
+  // by a size read earlier miss the grid.
+  x_.mapped_height(main_, kProgramWaitMs);
   std::tie(width_, height_) = x_.size(main_);
   if (width_ <= 0 || height_ <= 0) throw std::runtime_error("no main window geometry");
   std::tm first = local_now();

@@ -45,8 +45,8 @@ class MonthScreen {
     int x, y;           // top-left corner in the main window
     int width, height;
   };
-  // Reads the size of `main` (the main window); throws std::runtime_error
-  // when it has none.
+  // Reads the size of `main` (the main window) once it is mapped; throws
+  // std::runtime_error when it has none.
   MonthScreen(X11Client& x, unsigned long main);
 
   Cell cell(int day) const;
