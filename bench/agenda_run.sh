@@ -6,8 +6,9 @@ set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-bench}
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOBRIN_BENCH=ON -DMOBRIN_TESTS=OFF >/dev/null
-ninja -C "$build" -j2 mobrin bench_occurrences bench_calendar_file >/dev/null
+# shellcheck source=lib.sh
+. "$src/bench/lib.sh"
+bench_build "$build" mobrin bench_occurrences bench_calendar_file
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

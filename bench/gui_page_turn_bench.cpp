@@ -5,18 +5,15 @@
 // Needs an X display (e.g. Xvfb); run by bench/gui_run.sh.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "config/attribute_proxy.h"
 #include "gui/month_window.h"
 #include "gui/tk/interp.h"
+#include "ical/component.h"
+#include "month_bench.h"
 #include "store/tables.h"
 
 namespace {
@@ -26,44 +23,19 @@ using mobrin::Value;
 
 constexpr int kEvents = 300;
 
-tk::Interp& interp() {
-  static std::unique_ptr<tk::Interp> in;
-  if (!in) in = std::make_unique<tk::Interp>("bench_gui");
-  return *in;
-}
+tk::Interp& interp() { return benchmonth::interp("bench_gui"); }
 
 void settings() {
-  auto pair = [](const char* bg, const char* fg) {
-    return Value(Value::Sequence{Value(bg), Value(fg)});
-  };
-  auto font = [](int size) {
-    return Value(Value::Sequence{Value("DejaVu Sans"), Value(size), Value("normal")});
-  };
-  mobrin::Configs = mobrin::AttributeProxy(
-      Value(Value::Mapping{
-          {"rootbg", Value("#2e3440")},
-          // As shipped: a window of fixed size that page turns reflow inside.
-          {"initwinsize", Value(Value::Sequence{Value(0.6), Value(0.75)})},
-          {"controlsfont", font(10)},
-          {"monthnamefont", font(12)},
-          {"daynamefont", font(10)},
-          {"daysbg", Value("#eceff4")},
-          {"daysfg", Value("#2e3440")},
-          {"daysfont", font(9)},
-          {"currentdaycolor", Value("#ebcb8b")},
-          {"GRAY", Value("gray80")},
-          {"clickmode", Value("mouse")},
-          {"buttonNarrowingFactor", Value(0)},
-          {"category_colors", Value(Value::Mapping{{"work", Value("#bf616a")},
-                                                   {"+blues", pair("navy", "white")},
-                                                   {"_wheat", Value("wheat")},
-                                                   {"Family", pair("#a3be8c", "black")}})},
-          {"category_ignorecase", Value(true)},
-          {"calendar_colors", Value(Value::Mapping{{"home.ics", Value("#88c0d0")},
-                                                   {"club.ics", pair("#5e81ac", "white")}})},
-      }),
-      Value(), true);
-  mobrin::set_current_day_color(Value("#ebcb8b"));
+  using benchmonth::pair;
+  benchmonth::use_month_settings({
+      {"category_colors", Value(Value::Mapping{{"work", Value("#bf616a")},
+                                               {"+blues", pair("navy", "white")},
+                                               {"_wheat", Value("wheat")},
+                                               {"Family", pair("#a3be8c", "black")}})},
+      {"category_ignorecase", Value(true)},
+      {"calendar_colors", Value(Value::Mapping{{"home.ics", Value("#88c0d0")},
+                                               {"club.ics", pair("#5e81ac", "white")}})},
+  });
 }
 
 // kEvents events spread over the days of each month of 2025 paged through.
@@ -82,6 +54,11 @@ void fill_table() {
       record->category = categories[i % 6];
       record->summary = "Event " + std::to_string(i) + " with a plausible summary";
       record->orderby = date;
+      // Its VEVENT, which the month window reads the event's times from.
+      char dtstart[16];
+      std::snprintf(dtstart, sizeof dtstart, "2025%02d%02d", month, 1 + i % days);
+      record->veventobj = std::make_shared<ical::Component>("VEVENT");
+      record->veventobj->add(ical::Property("DTSTART", "VALUE=DATE", dtstart));
       mobrin::EventsTable[date].set(record->uid, record);
     }
   }
@@ -166,17 +143,4 @@ BENCHMARK(BM_PageTurnTandem4Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-// Page turns write trace lines to standard output; the report goes to the
-// original standard output and the trace to /dev/null.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const int report_fd = dup(1);
-  if (report_fd < 0 || !std::freopen("/dev/null", "w", stdout)) return 1;
-  std::ofstream report("/dev/fd/" + std::to_string(report_fd));
-  benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-  reporter.SetOutputStream(&report);
-  reporter.SetErrorStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchmonth::run_without_trace(argc, argv); }

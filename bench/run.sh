@@ -14,8 +14,9 @@ events=100000
 . "$src/scripts/lib/packages.sh"
 ensure_packages $BUILD_PACKAGES libbenchmark-dev $BENCH_PACKAGES
 
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOBRIN_BENCH=ON -DMOBRIN_TESTS=OFF >/dev/null
-ninja -C "$build" -j2 bench_store bench_store_load_memory >/dev/null
+# shellcheck source=lib.sh
+. "$src/bench/lib.sh"
+bench_build "$build" bench_store bench_store_load_memory
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

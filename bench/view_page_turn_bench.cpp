@@ -4,19 +4,13 @@
 // the occurrence index it makes) with them on and off. Needs an X display; run by bench/view_run.sh.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <memory>
 #include <string>
 
 #include "calendar_generator.h"
-#include "config/attribute_proxy.h"
 #include "gui/month_window.h"
 #include "gui/shown_occurrences.h"
 #include "gui/tk/interp.h"
+#include "month_bench.h"
 #include "store/load.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
@@ -25,40 +19,18 @@ namespace {
 
 using mobrin::Value;
 
-tk::Interp& interp() {
-  static std::unique_ptr<tk::Interp> in;
-  if (!in) in = std::make_unique<tk::Interp>("bench_view");
-  return *in;
-}
+tk::Interp& interp() { return benchmonth::interp("bench_view"); }
 
 void settings(bool view) {
-  auto font = [](int size) {
-    return Value(Value::Sequence{Value("DejaVu Sans"), Value(size), Value("normal")});
-  };
-  mobrin::Configs = mobrin::AttributeProxy(
-      Value(Value::Mapping{
-          {"rootbg", Value("#2e3440")},
-          {"initwinsize", Value(Value::Sequence{Value(0.6), Value(0.75)})},
-          {"controlsfont", font(10)},
-          {"monthnamefont", font(12)},
-          {"daynamefont", font(10)},
-          {"daysbg", Value("#eceff4")},
-          {"daysfg", Value("#2e3440")},
-          {"daysfont", font(9)},
-          {"currentdaycolor", Value("#ebcb8b")},
-          {"GRAY", Value("gray80")},
-          {"clickmode", Value("mouse")},
-          {"buttonNarrowingFactor", Value(0)},
-          {"category_colors", Value(Value::Mapping{{"work", Value("#bf616a")}})},
-          {"category_ignorecase", Value(true)},
-          {"calendar_colors", Value(Value::Mapping{{"bench.ics", Value("#88c0d0")}})},
-          {"expandrepeats", Value(view)},
-          {"spandays", Value(view)},
-          {"localzones", Value(view)},
-          {"showtimes", Value(view)},
-      }),
-      Value(), true);
-  mobrin::set_current_day_color(Value("#ebcb8b"));
+  benchmonth::use_month_settings({
+      {"category_colors", Value(Value::Mapping{{"work", Value("#bf616a")}})},
+      {"category_ignorecase", Value(true)},
+      {"calendar_colors", Value(Value::Mapping{{"bench.ics", Value("#88c0d0")}})},
+      {"expandrepeats", Value(view)},
+      {"spandays", Value(view)},
+      {"localzones", Value(view)},
+      {"showtimes", Value(view)},
+  });
 }
 
 void load_once() {
@@ -128,17 +100,4 @@ BENCHMARK(BM_FirstWindowViewOn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-// Page turns write trace lines to standard output; the report goes to the
-// original standard output and the trace to /dev/null.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const int report_fd = dup(1);
-  if (report_fd < 0 || !std::freopen("/dev/null", "w", stdout)) return 1;
-  std::ofstream report("/dev/fd/" + std::to_string(report_fd));
-  benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-  reporter.SetOutputStream(&report);
-  reporter.SetErrorStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchmonth::run_without_trace(argc, argv); }

@@ -7,26 +7,11 @@
 # Usage: docs/make-month-screenshot.sh [path/to/mobrin] [display number]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-binary="${1:-$here/build/release/mobrin}"
-display=":${2:-98}"
 out="$here/docs/images"
-[ -x "$binary" ] || { echo "no program at $binary (build it first)" >&2; exit 1; }
+# shellcheck source=../scripts/lib/screenshots.sh
+. "$here/scripts/lib/screenshots.sh"
+shot_setup "${1:-$here/build/release/mobrin}" ":${2:-98}"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-inst="$work/install"
-mkdir -p "$inst/Calendars"
-cp "$binary" "$inst/mobrin"
-cp "$here/data/mobrin_configs.yaml" "$inst/"
-cp -r "$here/data/icons" "$here/data/docetc" "$inst/"
 month="$(date +%Y%m)"
 first_monday="$(for d in 01 02 03 04 05 06 07; do
   [ "$(date -d "$(date +%Y-%m)-$d" +%u)" = 1 ] && { echo "$d"; break; }; done)"
@@ -49,19 +34,10 @@ done
 vevent Family.ics f1 "Anna's birthday" "DTSTART;VALUE=DATE:2009${month:4:2}09" "RRULE:FREQ=YEARLY"
 for file in Work.ics Family.ics; do printf 'END:VCALENDAR\r\n' >>"$inst/Calendars/$file"; done
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display" TZ=Europe/London
+shot_start_display
+export TZ=Europe/London
+shot_start_program
+id="$(shot_wait_window 'Mobrin 3.0 - Main')"
 sleep 1
-(cd "$inst" && ./mobrin >"$work/out.txt" 2>&1) &
-app_pid=$!
-for _ in $(seq 1 300); do
-  if id="$(xdotool search --name '^Mobrin 3.0 - Main$' 2>/dev/null | head -1)" && [ -n "$id" ]; then
-    sleep 2
-    import -window "$id" "$out/month-occurrences.png"
-    echo "wrote $out/month-occurrences.png"
-    exit 0
-  fi
-  sleep 0.1
-done
-echo "no main window" >&2; cat "$work/out.txt" >&2; exit 1
+import -window "$id" "$out/month-occurrences.png"
+echo "wrote $out/month-occurrences.png"

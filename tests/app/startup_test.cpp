@@ -14,19 +14,23 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/program_run.h"
+#include "support/program_windows.h"
 #include "support/x11_client.h"
 
 namespace fs = std::filesystem;
 using testsupport::ProgramRun;
 using testsupport::TempDir;
+using testsupport::slurp;
+using testsupport::spit;
 
 namespace {
 
-constexpr int START_MS = 60000;  // sanitizer builds start slowly
-const char* const MAIN_TITLE = "Mobrin 3.0 - Main";
+using testsupport::kProgramWaitMs;
+using testsupport::kMainTitle;
+using testsupport::kExitQuestionTitle;
 const char* const ERROR_TITLE = "Mobrin: Startup Error";
-const char* const EXIT_TITLE = "Verify Mobrin exit";
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -36,18 +40,9 @@ int count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The shipped settings with `key`'s line replaced by `line` (or removed).
 void edit_setting(const fs::path& file, const std::string& key, const std::string& line) {
-  std::istringstream in(read_file(file));
+  std::istringstream in(slurp(file));
   std::string out;
   for (std::string l; std::getline(in, l);)
     if (l.rfind(key + ":", 0) == 0) {
@@ -55,7 +50,7 @@ void edit_setting(const fs::path& file, const std::string& key, const std::strin
     } else {
       out += l + "\n";
     }
-  write_file(file, out);
+  spit(file, out);
 }
 
 class Startup : public ::testing::Test {
@@ -71,21 +66,21 @@ class Startup : public ::testing::Test {
   fs::path marker() const { return install_ / ".mobrin-is-active"; }
 
   // Presses Return in the start-up error popup; false when none appeared.
-  bool dismiss_error_popup() { return x_.press_key_in(ERROR_TITLE, "Return", START_MS); }
+  bool dismiss_error_popup() { return x_.press_key_in(ERROR_TITLE, "Return", kProgramWaitMs); }
 
   // Closes the main window and confirms the exit question (OK is its default).
   void close_and_confirm_exit(unsigned long main) {
     x_.send_delete_window(main);
-    EXPECT_TRUE(x_.press_key_in(EXIT_TITLE, "Return", START_MS));
+    EXPECT_TRUE(x_.press_key_in(kExitQuestionTitle, "Return", kProgramWaitMs));
   }
 
   // Runs the program expecting the start-up error popup; returns the run.
   std::unique_ptr<ProgramRun> expect_startup_error() {
     auto run = std::make_unique<ProgramRun>((install_ / "mobrin").string(), elsewhere_, tmp_.path());
     EXPECT_TRUE(dismiss_error_popup()) << run->out() << run->err();
-    EXPECT_EQ(run->wait_exit(START_MS), 1) << run->out() << run->err();
+    EXPECT_EQ(run->wait_exit(kProgramWaitMs), 1) << run->out() << run->err();
     EXPECT_EQ(first_line(run->out()), "Welcome to Mobrin.");
-    EXPECT_TRUE(x_.find_windows(MAIN_TITLE).empty());
+    EXPECT_TRUE(x_.find_windows(kMainTitle).empty());
     EXPECT_FALSE(fs::exists(marker()));
     return run;
   }
@@ -105,7 +100,7 @@ TEST_F(Startup, NoSettingsFileEndsInThePopup) {
 }
 
 TEST_F(Startup, SettingsSyntaxErrorNamesTheLine) {
-  write_file(settings(), "icspath: Calendars\nrootbg: [navy\nclickmode: mouse\n");
+  spit(settings(), "icspath: Calendars\nrootbg: [navy\nclickmode: mouse\n");
   auto run = expect_startup_error();
   EXPECT_NE(run->err().find("line 3, column"), std::string::npos) << run->err();
   EXPECT_NE(run->err().find("YAMLSyntaxError"), std::string::npos) << run->err();
@@ -122,7 +117,7 @@ TEST_F(Startup, MissingCalendarsFolderEndsInThePopup) {
 TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
   // Started from another folder: everything is still found in the install folder.
   ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
-  const unsigned long main = x_.wait_for_window(MAIN_TITLE, START_MS);
+  const unsigned long main = x_.wait_for_window(kMainTitle, kProgramWaitMs);
   ASSERT_NE(main, 0u) << run.out() << run.err();
   EXPECT_TRUE(run.running());
   EXPECT_TRUE(fs::exists(marker()));
@@ -136,9 +131,9 @@ TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
   EXPECT_EQ(out.find("[no Tk full version number]"), std::string::npos) << out;
 
   close_and_confirm_exit(main);
-  EXPECT_EQ(run.wait_exit(START_MS), 0) << run.out() << run.err();
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.out() << run.err();
   EXPECT_FALSE(fs::exists(marker()));
-  EXPECT_TRUE(x_.find_windows(MAIN_TITLE).empty());
+  EXPECT_TRUE(x_.find_windows(kMainTitle).empty());
 }
 
 // One unreadable calendar no longer stops the program: a popup names it
@@ -146,19 +141,19 @@ TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
 // The file is never written, backed up or renamed.
 TEST_F(Startup, UnreadableCalendarsAreNamedAndLeftAlone) {
   const fs::path calendars = install_ / "Calendars";
-  write_file(calendars / "good.ics",
+  spit(calendars / "good.ics",
              "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:g\nDTSTAMP:20240101T000000Z\n"
              "DTSTART;VALUE=DATE:20240105\nSUMMARY:Good\nEND:VEVENT\nEND:VCALENDAR\n");
   const std::string bad = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:b\nSUMMARY:cut\n"
                           "END:VCALENDAR\n";
-  write_file(calendars / "bad.ics", bad);
+  spit(calendars / "bad.ics", bad);
   const char* const title = "Mobrin: Unreadable Calendars";
 
   {  // Quit: exit status 1, no main window, no marker left.
     ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
-    ASSERT_TRUE(x_.press_key_in(title, "Tab space", START_MS)) << run.out() << run.err();
-    EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
-    EXPECT_TRUE(x_.find_windows(MAIN_TITLE).empty());
+    ASSERT_TRUE(x_.press_key_in(title, "Tab space", kProgramWaitMs)) << run.out() << run.err();
+    EXPECT_EQ(run.wait_exit(kProgramWaitMs), 1) << run.out() << run.err();
+    EXPECT_TRUE(x_.find_windows(kMainTitle).empty());
     EXPECT_FALSE(fs::exists(marker()));
     EXPECT_NE(run.out().find("skipping unreadable calendar Calendars/bad.ics"), std::string::npos) << run.out();
     EXPECT_NE(run.err().find("line 6: END:VCALENDAR does not match BEGIN:VEVENT of line 3"), std::string::npos)
@@ -166,14 +161,14 @@ TEST_F(Startup, UnreadableCalendarsAreNamedAndLeftAlone) {
   }
   {  // Return takes "Open without them": the program runs on the others.
     ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
-    ASSERT_TRUE(x_.press_key_in(title, "Return", START_MS)) << run.out() << run.err();
-    const unsigned long main = x_.wait_for_window(MAIN_TITLE, START_MS);
+    ASSERT_TRUE(x_.press_key_in(title, "Return", kProgramWaitMs)) << run.out() << run.err();
+    const unsigned long main = x_.wait_for_window(kMainTitle, kProgramWaitMs);
     ASSERT_NE(main, 0u) << run.out() << run.err();
     EXPECT_TRUE(x_.find_windows(ERROR_TITLE).empty());
     close_and_confirm_exit(main);
-    EXPECT_EQ(run.wait_exit(START_MS), 0) << run.out() << run.err();
+    EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.out() << run.err();
   }
-  EXPECT_EQ(read_file(calendars / "bad.ics"), bad);
+  EXPECT_EQ(slurp(calendars / "bad.ics"), bad);
   EXPECT_FALSE(fs::exists(calendars / "Backups"));
 }
 
@@ -181,12 +176,12 @@ TEST_F(Startup, RelativeProgramPathAndMissingIcspath) {
   edit_setting(settings(), "icspath", "");
   // argv[0] "install/mobrin" is made absolute against the starting folder.
   ProgramRun run("install/mobrin", tmp_.path(), elsewhere_);
-  const unsigned long main = x_.wait_for_window(MAIN_TITLE, START_MS);
+  const unsigned long main = x_.wait_for_window(kMainTitle, kProgramWaitMs);
   ASSERT_NE(main, 0u) << run.out() << run.err();
   EXPECT_TRUE(fs::exists(marker()));
   EXPECT_TRUE(fs::exists(install_ / "Calendars" / "Mobrin-default-calendar.ics"));
   close_and_confirm_exit(main);
-  EXPECT_EQ(run.wait_exit(START_MS), 0) << run.err();
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.err();
   EXPECT_EQ(count_of(run.out(),
                      "Warning: module mobrin_configs missing attribute \"icspath\"; using "
                      "default: None\n"),
@@ -201,14 +196,14 @@ TEST_F(Startup, HugeNumberSettingEndsInAPopupThatFitsTheScreen) {
   edit_setting(settings(), "eventdialogtextheight",
                "eventdialogtextheight: " + std::string(20000, '9'));
   ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
-  const unsigned long popup = x_.wait_for_window(ERROR_TITLE, START_MS);
+  const unsigned long popup = x_.wait_for_window(ERROR_TITLE, kProgramWaitMs);
   ASSERT_NE(popup, 0u) << run.out() << run.err();
-  const int height = x_.mapped_height(popup, START_MS);
+  const int height = x_.mapped_height(popup, kProgramWaitMs);
   std::printf("popup %d pixels high on a screen of %d\n", height, x_.screen_height());
   EXPECT_GT(height, 0);
   EXPECT_LE(height, x_.screen_height());
   EXPECT_TRUE(dismiss_error_popup());
-  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 1) << run.out() << run.err();
   EXPECT_NE(run.err().find("whole number out of range: 999"), std::string::npos) << run.err().substr(0, 2000);
   EXPECT_EQ(run.err().find(std::string(201, '9')), std::string::npos) << "the value is quoted whole";
 }
@@ -225,7 +220,7 @@ TEST_F(Startup, AliasBombEndsInThePopupWithoutExpanding) {
   }
   std::ofstream(settings(), std::ios::app) << bomb;
   ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
-  ASSERT_NE(x_.wait_for_window(ERROR_TITLE, START_MS), 0u) << run.out() << run.err();
+  ASSERT_NE(x_.wait_for_window(ERROR_TITLE, kProgramWaitMs), 0u) << run.out() << run.err();
   std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
   long peak_kb = -1;
   for (std::string line; std::getline(status, line);)
@@ -236,7 +231,7 @@ TEST_F(Startup, AliasBombEndsInThePopupWithoutExpanding) {
   EXPECT_GT(peak_kb, 0);
   EXPECT_LT(peak_kb, 300 * 1024) << "peak " << peak_kb << " kB";
   EXPECT_TRUE(dismiss_error_popup());
-  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 1) << run.out() << run.err();
   EXPECT_NE(run.err().find("more than 1,000,000 values or 64 MB"), std::string::npos) << run.err();
 }
 
@@ -246,8 +241,8 @@ TEST_F(Startup, AliasBombEndsInThePopupWithoutExpanding) {
 TEST_F(Startup, FifoCalendarIsOfferedAsUnreadableNamingIt) {
   ASSERT_EQ(::mkfifo((install_ / "Calendars" / "x.ics").c_str(), 0600), 0);
   ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
-  ASSERT_TRUE(x_.press_key_in("Mobrin: Unreadable Calendars", "Tab space", START_MS)) << run.out() << run.err();
-  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  ASSERT_TRUE(x_.press_key_in("Mobrin: Unreadable Calendars", "Tab space", kProgramWaitMs)) << run.out() << run.err();
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 1) << run.out() << run.err();
   EXPECT_NE(run.err().find("Not a plain file but a FIFO: Calendars/x.ics"), std::string::npos)
       << run.err();
   EXPECT_FALSE(fs::exists(marker()));
@@ -262,13 +257,13 @@ TEST_F(Startup, StartRemovesTheTemporaryFilesOfAKilledSave) {
   const std::string pid = std::to_string(child);
   const fs::path cals = install_ / "Calendars";
   fs::create_directory(cals / "Backups");
-  write_file(cals / "work.ics", read_file(fs::path(MOBRIN_SOURCE_DIR) / "tests/store/fixtures/basic.ics"));
+  spit(cals / "work.ics", slurp(fs::path(MOBRIN_SOURCE_DIR) / "tests/store/fixtures/basic.ics"));
   const fs::path temp = cals / (".work.ics.tmp" + pid);
   const fs::path backup_temp = cals / "Backups" / (".date240305-time140709--work.ics.tmp" + pid);
-  write_file(temp, "BEGIN:VCALENDAR\nhalf");
-  write_file(backup_temp, "BEGIN:VCALENDAR\nhalf");
+  spit(temp, "BEGIN:VCALENDAR\nhalf");
+  spit(backup_temp, "BEGIN:VCALENDAR\nhalf");
   ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
-  const unsigned long main = x_.wait_for_window(MAIN_TITLE, START_MS);
+  const unsigned long main = x_.wait_for_window(kMainTitle, kProgramWaitMs);
   ASSERT_NE(main, 0u) << run.out() << run.err();
   EXPECT_FALSE(fs::exists(temp));
   EXPECT_FALSE(fs::exists(backup_temp));
@@ -281,12 +276,12 @@ TEST_F(Startup, StartRemovesTheTemporaryFilesOfAKilledSave) {
             std::string::npos)
       << run.out();
   close_and_confirm_exit(main);
-  EXPECT_EQ(run.wait_exit(START_MS), 0) << run.err();
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.err();
 }
 
 TEST_F(Startup, NoDisplayIsOneClearLine) {
   ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path(), {"DISPLAY"});
-  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 1) << run.out() << run.err();
   EXPECT_EQ(count_of(run.err(), "mobrin: cannot open the display: "), 1) << run.err();
   EXPECT_FALSE(fs::exists(marker()));
 }
@@ -294,7 +289,7 @@ TEST_F(Startup, NoDisplayIsOneClearLine) {
 TEST_F(Startup, NoDisplayAndNoSettingsStillExplains) {
   fs::remove(settings());
   ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path(), {"DISPLAY"});
-  EXPECT_EQ(run.wait_exit(START_MS), 1) << run.out() << run.err();
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 1) << run.out() << run.err();
   EXPECT_NE(run.err().find("Error while loading configs file."), std::string::npos) << run.err();
   EXPECT_NE(run.err().find("mobrin: cannot open the display: "), std::string::npos) << run.err();
 }

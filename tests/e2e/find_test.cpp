@@ -12,6 +12,7 @@
 
 #include "support/install_script.h"
 #include "support/program_run.h"
+#include "support/program_windows.h"
 #include "support/x11_client.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +21,11 @@ using testsupport::TempDir;
 
 namespace {
 
-constexpr int WAIT_MS = 60000;  // sanitizer builds start slowly
-const char* const MAIN_TITLE = "Mobrin 3.0 - Main";
+using testsupport::kProgramWaitMs;
+using testsupport::kMainTitle;
+using testsupport::kExitQuestionTitle;
 const char* const INPUTS_TITLE = "Mobrin 3.0 - Find: Inputs";
 const char* const MATCHES_TITLE = "Mobrin 3.0 - Find: Matches";
-const char* const EXIT_TITLE = "Verify Mobrin exit";
 
 using testsupport::xdotool;
 
@@ -42,20 +43,20 @@ TEST(FindEndToEnd, TypedSearchAndAPickMoveTheMainWindow) {
 
   ProgramRun run((install / "mobrin").string(), install, tmp.path());
   testsupport::X11Client x;
-  const unsigned long main = x.wait_for_window(MAIN_TITLE, WAIT_MS);
+  const unsigned long main = x.wait_for_window(kMainTitle, kProgramWaitMs);
   ASSERT_NE(main, 0u) << run.out() << run.err();
 
   // The top bar's widgets in focus order: date entry, GoTo, Help, Find.
   const std::string w = std::to_string(main);
   ASSERT_TRUE(xdotool("windowfocus --sync " + w + " key --delay 100 Tab Tab Tab Tab space"));
-  const unsigned long inputs = x.wait_for_window(INPUTS_TITLE, WAIT_MS);
+  const unsigned long inputs = x.wait_for_window(INPUTS_TITLE, kProgramWaitMs);
   ASSERT_NE(inputs, 0u) << run.out() << run.err();
 
   // The entry has the dialog's focus; Return searches from anywhere in it.
   const std::string in = std::to_string(inputs);
   ASSERT_TRUE(xdotool("windowfocus --sync " + in + " type --delay 50 ZÜRICH"));
   ASSERT_TRUE(xdotool("windowfocus --sync " + in + " key Return"));
-  const unsigned long matches = x.wait_for_window(MATCHES_TITLE, WAIT_MS);
+  const unsigned long matches = x.wait_for_window(MATCHES_TITLE, kProgramWaitMs);
   ASSERT_NE(matches, 0u) << run.out() << run.err();
 
   // One match: a double click anywhere in the list picks it (mouse mode).
@@ -66,8 +67,8 @@ TEST(FindEndToEnd, TypedSearchAndAPickMoveTheMainWindow) {
   for (int i = 0; i < 100 && run.out().find("Got GoToDate:") == std::string::npos; ++i)
     xdotool("sleep 0.1");
   x.send_delete_window(main);
-  EXPECT_TRUE(x.press_key_in(EXIT_TITLE, "Return", WAIT_MS));
-  EXPECT_EQ(run.wait_exit(WAIT_MS), 0) << run.out() << run.err();
+  EXPECT_TRUE(x.press_key_in(kExitQuestionTitle, "Return", kProgramWaitMs));
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.out() << run.err();
 
   // The pick's trace: the go-to text, then the date parser taking it.
   EXPECT_NE(run.out().find("Got GoToDate: 7/4/1999\n7/4/1999\n"), std::string::npos) << run.out();

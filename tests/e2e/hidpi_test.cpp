@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "support/install_script.h"
 #include "support/program_run.h"
+#include "support/program_windows.h"
 #include "support/x11_client.h"
 #include "support/x_server.h"
 
@@ -22,8 +23,8 @@ using testsupport::TempDir;
 
 namespace {
 
-constexpr int WAIT_MS = 60000;  // sanitizer builds start slowly
-const char* const MAIN_TITLE = "Mobrin 3.0 - Main";
+using testsupport::kProgramWaitMs;
+using testsupport::kMainTitle;
 
 // The month title's label in the main window's X window tree: the wrapper
 // holds the window of ".", whose first child is the top bar (Tk keeps
@@ -54,13 +55,13 @@ int title_height(int screen_dpi, const std::string& xft_dpi, const std::string& 
 
   ProgramRun run((install / "mobrin").string(), install, tmp.path(), {}, {},
                  {{"DISPLAY", server.display()}});
-  const unsigned long main = x.wait_for_window(MAIN_TITLE, WAIT_MS);
+  const unsigned long main = x.wait_for_window(kMainTitle, kProgramWaitMs);
   EXPECT_NE(main, 0u) << run.out() << run.err();
   if (!main) return 0;
   // The widgets' windows exist once the trace says the window is mapped;
   // the title's height is settled when it has been the same for a while.
   int height = 0, same = 0;
-  for (int i = 0; i < WAIT_MS / 100 && same < 5; ++i) {
+  for (int i = 0; i < kProgramWaitMs / 100 && same < 5; ++i) {
     usleep(100 * 1000);
     if (run.out().find("Got month unhide") == std::string::npos) continue;
     const int h = x.size(month_title(x, main)).second;

@@ -20,6 +20,7 @@
 #include "support/files.h"
 #include "support/install_script.h"
 #include "support/program_run.h"
+#include "support/program_windows.h"
 #include "support/x11_client.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +30,10 @@ using testsupport::slurp;
 
 namespace {
 
-constexpr int WAIT_MS = 60000;          // sanitizer builds start slowly
+using testsupport::kProgramWaitMs;
+using testsupport::kMainTitle;
+using testsupport::kExitQuestionTitle;
 constexpr int BUILD_MS = 25 * 60000;    // a release build from scratch on a small machine
-const char* const MAIN_TITLE = "Mobrin 3.0 - Main";
-const char* const EXIT_TITLE = "Verify Mobrin exit";
 
 // Every file under `dir` with its bytes.
 std::map<fs::path, std::string> snapshot(const fs::path& dir) {
@@ -58,15 +59,15 @@ std::pair<std::string, int> shell(const std::string& command) {
 void run_and_close(const fs::path& install, const fs::path& logs) {
   ProgramRun run((install / "mobrin").string(), logs, logs);
   testsupport::X11Client x;
-  const unsigned long main = x.wait_for_window(MAIN_TITLE, WAIT_MS);
+  const unsigned long main = x.wait_for_window(kMainTitle, kProgramWaitMs);
   ASSERT_NE(main, 0u) << run.out() << run.err();
   EXPECT_EQ(x.wm_class(main), (std::pair<std::string, std::string>{"mobrin", "Mobrin"}));
   const std::vector<long> icons = x.icon_sizes(main);
   EXPECT_NE(std::find(icons.begin(), icons.end(), 256L), icons.end()) << "no 256-pixel window icon";
   EXPECT_NE(std::find(icons.begin(), icons.end(), 32L), icons.end()) << "no 32-pixel window icon";
   x.send_delete_window(main);
-  EXPECT_TRUE(x.press_key_in(EXIT_TITLE, "Return", WAIT_MS));
-  EXPECT_EQ(run.wait_exit(WAIT_MS), 0) << run.out() << run.err();
+  EXPECT_TRUE(x.press_key_in(kExitQuestionTitle, "Return", kProgramWaitMs));
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.out() << run.err();
 }
 
 TEST(Install, ThePlainScriptInstallsARunningProgramAndKeepsUserFiles) {
@@ -127,13 +128,13 @@ TEST(Install, TheRunScriptInstallsAndOpensTheMainWindow) {
                  {{"MOBRIN_HOME", install.string()}, {"XDG_DATA_HOME", (tmp.path() / "share").string()}});
   testsupport::X11Client x;
   // The script builds first when no release build is there yet.
-  const unsigned long main = x.wait_for_window(MAIN_TITLE, BUILD_MS);
+  const unsigned long main = x.wait_for_window(kMainTitle, BUILD_MS);
   ASSERT_NE(main, 0u) << run.out() << run.err();
   EXPECT_TRUE(fs::is_regular_file(install / "mobrin"));
   EXPECT_TRUE(fs::is_regular_file(tmp.path() / "share" / "applications" / "mobrin.desktop"));
   x.send_delete_window(main);
-  EXPECT_TRUE(x.press_key_in(EXIT_TITLE, "Return", WAIT_MS));
-  EXPECT_EQ(run.wait_exit(WAIT_MS), 0) << run.out() << run.err();
+  EXPECT_TRUE(x.press_key_in(kExitQuestionTitle, "Return", kProgramWaitMs));
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.out() << run.err();
   EXPECT_NE(run.out().find("Installed Mobrin in " + install.string() + "\n"), std::string::npos)
       << run.out();
   EXPECT_NE(run.out().find("Welcome to Mobrin."), std::string::npos) << run.out();
@@ -154,7 +155,7 @@ TEST(Install, HelpAndVersionNeedNoDisplayAndOpenNoWindow) {
   };
   for (const auto& c : cases) {
     ProgramRun run((install / "mobrin").string(), tmp.path(), tmp.path(), {"DISPLAY"}, c.args);
-    EXPECT_EQ(run.wait_exit(WAIT_MS), c.status) << c.args[0] << run.out() << run.err();
+    EXPECT_EQ(run.wait_exit(kProgramWaitMs), c.status) << c.args[0] << run.out() << run.err();
     EXPECT_EQ(run.out().rfind(c.out_start, 0), 0u) << run.out();
     EXPECT_EQ(run.err().rfind(c.err_start, 0), 0u) << run.err();
     // Nothing of a normal start happened: no welcome, no first calendar, no marker.
@@ -164,7 +165,7 @@ TEST(Install, HelpAndVersionNeedNoDisplayAndOpenNoWindow) {
   }
   // Help names the folder the program is installed in, and a guide that is there.
   ProgramRun help((install / "mobrin").string(), tmp.path(), tmp.path(), {"DISPLAY"}, {"--help"});
-  ASSERT_EQ(help.wait_exit(WAIT_MS), 0);
+  ASSERT_EQ(help.wait_exit(kProgramWaitMs), 0);
   EXPECT_NE(help.out().find("\n  " + install.string() + "\n"), std::string::npos) << help.out();
   const fs::path guide = install / "doc" / "USER_GUIDE.md";
   EXPECT_NE(help.out().find(guide.string()), std::string::npos) << help.out();

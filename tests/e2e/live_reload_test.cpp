@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "support/files.h"
 #include "support/install_script.h"
 #include "support/program_run.h"
+#include "support/program_windows.h"
 #include "support/x11_client.h"
 
 namespace fs = std::filesystem;
@@ -23,46 +24,17 @@ using testsupport::xdotool;
 
 namespace {
 
-constexpr int WAIT_MS = 60000;  // sanitizer builds start slowly
-const char* const MAIN_TITLE = "Mobrin 3.0 - Main";
-const char* const CREATE_TITLE = "Mobrin 3.0 - Create Event";
-constexpr int GRID_TOP = 55;
-constexpr int GRID_BOTTOM_MARGIN = 32;
-constexpr int SUMMARY_X = 350, SUMMARY_Y = 68;
-constexpr int CREATE_X = 38, CREATE_FROM_BOTTOM = 16;
-
-bool wait_for_line(ProgramRun& run, const std::string& line, int timeout_ms = WAIT_MS) {
-  for (int i = 0; i < timeout_ms / 50; ++i) {
-    if (("\n" + run.out()).find("\n" + line + "\n") != std::string::npos) return true;
-    xdotool("sleep 0.05");
-  }
-  return false;
-}
-
-std::pair<int, int> window_size(unsigned long window) {
-  std::pair<int, int> size{0, 0};
-  FILE* out = popen(("xdotool getwindowgeometry --shell " + std::to_string(window)).c_str(), "r");
-  if (!out) return size;
-  char line[128];
-  while (std::fgets(line, sizeof line, out)) {
-    std::sscanf(line, "WIDTH=%d", &size.first);
-    std::sscanf(line, "HEIGHT=%d", &size.second);
-  }
-  pclose(out);
-  return size;
-}
+using testsupport::kMainTitle;
+using testsupport::kProgramWaitMs;
+using testsupport::wait_for_line;
 
 // A calendar of this month with the given events (uid, day, summary).
 std::string calendar_with(std::initializer_list<std::tuple<const char*, int, const char*>> events) {
-  std::time_t now = std::time(nullptr);
-  const std::tm today = *std::localtime(&now);
   std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Live//EN\r\n";
-  for (const auto& [uid, day, summary] : events) {
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d%02d%02d", today.tm_year + 1900, today.tm_mon + 1, day);
+  for (const auto& [uid, day, summary] : events)
     text += std::string("BEGIN:VEVENT\r\nUID:") + uid + "\r\nDTSTAMP:20240101T090000Z\r\n" +
-            "DTSTART;VALUE=DATE:" + date + "\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
-  }
+            "DTSTART;VALUE=DATE:" + testsupport::this_month_date(day) + "\r\nSUMMARY:" + summary +
+            "\r\nEND:VEVENT\r\n";
   return text + "END:VCALENDAR\r\n";
 }
 
@@ -80,7 +52,7 @@ class LiveReload : public ::testing::Test {
     testsupport::install_test_build(install_);
     std::ofstream(install_ / "Calendars" / "work.ics", std::ios::binary) << work;
     run_ = std::make_unique<ProgramRun>((install_ / "mobrin").string(), install_, tmp_.path());
-    main_ = x_.wait_for_window(MAIN_TITLE, WAIT_MS);
+    main_ = x_.wait_for_window(kMainTitle, kProgramWaitMs);
     ASSERT_NE(main_, 0u) << run_->out() << run_->err();
     ASSERT_TRUE(wait_for_line(*run_, "Got month unhide")) << run_->out();
   }
@@ -99,31 +71,16 @@ TEST_F(LiveReload, OutsideEditIsReloadedAndControlSSavesItWithAnEditMadeHere) {
   // Another program changes the file: reloaded within 3 s.
   const auto t0 = std::chrono::steady_clock::now();
   replace_file(calendar("work.ics"), calendar_with({{"keep-1", 3, "Changed elsewhere"}}));
-  ASSERT_TRUE(wait_for_line(*run_, "Reloaded work.ics", 10000)) << run_->out() << run_->err();
+  ASSERT_TRUE(wait_for_line(*run_, "Reloaded work.ics", 0, 10000)) << run_->out() << run_->err();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 
   // An event made in the program: Create on day 10.
-  const auto [width, height] = window_size(main_);
-  std::time_t now = std::time(nullptr);
-  std::tm first = *std::localtime(&now);
-  first.tm_mday = 1;
-  std::mktime(&first);
-  const int index = first.tm_wday + 10 - 1;
-  const int cw = width / 7, ch = (height - GRID_TOP - GRID_BOTTOM_MARGIN) / 6;
-  const std::string m = std::to_string(main_);
-  ASSERT_TRUE(xdotool("mousemove --sync --window " + m + " " + std::to_string((index % 7) * cw + cw / 2) +
-                      " " + std::to_string(GRID_TOP + (index / 7) * ch + ch * 3 / 4) +
-                      " click --repeat 2 --delay 120 1"));
-  const unsigned long create = x_.wait_for_window(CREATE_TITLE, WAIT_MS);
+  testsupport::MonthScreen month(x_, main_);
+  ASSERT_TRUE(month.double_click_day(10));
+  const unsigned long create = testsupport::wait_for_dialog(x_, testsupport::kCreateTitle);
   ASSERT_NE(create, 0u) << run_->out();
-  xdotool("sleep 1");
-  const std::string c = std::to_string(create);
-  ASSERT_TRUE(xdotool("windowfocus --sync " + c + " mousemove --sync --window " + c + " " +
-                      std::to_string(SUMMARY_X) + " " + std::to_string(SUMMARY_Y) +
-                      " click --repeat 3 --delay 80 1"));
-  ASSERT_TRUE(xdotool("type --delay 40 'Made here'"));
-  ASSERT_TRUE(xdotool("mousemove --sync --window " + c + " " + std::to_string(CREATE_X) + " " +
-                      std::to_string(window_size(create).second - CREATE_FROM_BOTTOM) + " click 1"));
+  ASSERT_TRUE(testsupport::type_summary(x_, create, "Made here"));
+  ASSERT_TRUE(testsupport::press_create(x_, create));
   ASSERT_TRUE(wait_for_line(*run_, "Adding: Made here")) << run_->out();
 
   // Another outside change while the program has an unsaved edit: not
@@ -136,8 +93,8 @@ TEST_F(LiveReload, OutsideEditIsReloadedAndControlSSavesItWithAnEditMadeHere) {
             std::string::npos) << run_->out();
 
   // Control-s: the save question, Yes; the program keeps running.
-  ASSERT_TRUE(x_.press_key_in(MAIN_TITLE, "ctrl+s", WAIT_MS));
-  ASSERT_TRUE(x_.press_key_in("Verify Mobrin save", "Return", WAIT_MS)) << run_->out();
+  ASSERT_TRUE(x_.press_key_in(kMainTitle, "ctrl+s", kProgramWaitMs));
+  ASSERT_TRUE(x_.press_key_in(testsupport::kSaveQuestionTitle, "Return", kProgramWaitMs)) << run_->out();
   ASSERT_TRUE(wait_for_line(*run_, "backup/save")) << run_->out();
   xdotool("sleep 1");
   EXPECT_TRUE(run_->running());
@@ -158,12 +115,12 @@ TEST_F(LiveReload, OutsideEditIsReloadedAndControlSSavesItWithAnEditMadeHere) {
   xdotool("sleep 2.5");
   EXPECT_EQ(run_->out().find("Reloaded work.ics", run_->out().find("backup/save")), std::string::npos)
       << run_->out();
-  ASSERT_TRUE(x_.press_key_in(MAIN_TITLE, "ctrl+s", WAIT_MS));
+  ASSERT_TRUE(x_.press_key_in(kMainTitle, "ctrl+s", kProgramWaitMs));
   ASSERT_TRUE(wait_for_line(*run_, "Nothing to save")) << run_->out();
 
   x_.send_delete_window(main_);
-  EXPECT_TRUE(x_.press_key_in("Verify Mobrin exit", "Return", WAIT_MS)) << run_->out();
-  ASSERT_EQ(run_->wait_exit(WAIT_MS), 0) << run_->out() << run_->err();
+  EXPECT_TRUE(x_.press_key_in(testsupport::kExitQuestionTitle, "Return", kProgramWaitMs)) << run_->out();
+  ASSERT_EQ(run_->wait_exit(kProgramWaitMs), 0) << run_->out() << run_->err();
 }
 
 TEST_F(LiveReload, NewFileIsNotReadHalfWrittenAndARemovedOneGoes) {
@@ -178,13 +135,13 @@ TEST_F(LiveReload, NewFileIsNotReadHalfWrittenAndARemovedOneGoes) {
     EXPECT_EQ(run_->out().find("Reloaded new.ics"), std::string::npos) << run_->out();
     out << whole.substr(whole.size() / 2) << std::flush;
   }
-  ASSERT_TRUE(wait_for_line(*run_, "Reloaded new.ics", 10000)) << run_->out() << run_->err();
+  ASSERT_TRUE(wait_for_line(*run_, "Reloaded new.ics", 0, 10000)) << run_->out() << run_->err();
 
   fs::remove(path);
-  ASSERT_TRUE(wait_for_line(*run_, "Removed new.ics", 10000)) << run_->out();
+  ASSERT_TRUE(wait_for_line(*run_, "Removed new.ics", 0, 10000)) << run_->out();
   x_.send_delete_window(main_);
-  EXPECT_TRUE(x_.press_key_in("Verify Mobrin exit", "Return", WAIT_MS)) << run_->out();
-  ASSERT_EQ(run_->wait_exit(WAIT_MS), 0) << run_->out() << run_->err();
+  EXPECT_TRUE(x_.press_key_in(testsupport::kExitQuestionTitle, "Return", kProgramWaitMs)) << run_->out();
+  ASSERT_EQ(run_->wait_exit(kProgramWaitMs), 0) << run_->out() << run_->err();
   EXPECT_FALSE(fs::exists(path));  // not written back
 }
 

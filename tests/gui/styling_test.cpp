@@ -237,10 +237,14 @@ TEST_F(Styling, ButtonBorderOnlyOnMacOS) {
   EXPECT_EQ(out[0], "Error in bg color setting: '[exec false]' - default used");
 }
 
+// Each test starts with none of the program's icon images: the program
+// reuses an image of the same name, so one left in the shared interpreter by
+// an earlier test would hide what this one loads (or fails to load).
 class InFolder : public Styling {
  protected:
   void SetUp() override {
     Styling::SetUp();
+    delete_our_images();
     char tmpl[] = "/tmp/mobrin-icon-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -250,6 +254,10 @@ class InFolder : public Styling {
   void TearDown() override {
     fs::current_path(old_);
     fs::remove_all(dir_);
+    delete_our_images();
+  }
+  void delete_our_images() {
+    for (const auto& image : our_images(*in_)) in_->call({"image", "delete", image});
   }
   fs::path dir_, old_;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -19,6 +18,7 @@
 #include "ical/parse.h"
 #include "ical/text.h"
 #include "ical/write.h"
+#include "support/files.h"
 
 namespace {
 
@@ -33,13 +33,6 @@ std::vector<fs::path> corpus_files() {
     if (entry.is_regular_file() && entry.path().extension() == ".ics") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string short_name(const fs::path& p) {
@@ -180,7 +173,7 @@ TEST(Corpus, EveryFileIsReadOrRefusedAsItsContentSays) {
   int usable = 0, refused = 0;
   std::map<std::string, int> by_kind;
   for (const auto& path : files) {
-    const std::string bytes = read_file(path);
+    const std::string bytes = testsupport::slurp(path);
     const Expectation expect = classify(bytes);
     const std::string name = short_name(path);
     try {
@@ -208,7 +201,7 @@ TEST(Corpus, EveryFileIsReadOrRefusedAsItsContentSays) {
 TEST(Corpus, WritingBackKeepsEveryContentLine) {
   int checked = 0, folded_differently = 0;
   for (const auto& path : corpus_files()) {
-    const std::string bytes = read_file(path);
+    const std::string bytes = testsupport::slurp(path);
     if (!classify(bytes).usable) continue;
     const std::string name = short_name(path);
     const auto cal = ical::parse_calendar(bytes);
@@ -235,7 +228,7 @@ TEST(Corpus, ReplacingEventTextsKeepsEverythingElse) {
   const std::string emoji = "\xF0\x9F\x98\x80";
   int files_checked = 0, events_checked = 0;
   for (const auto& path : corpus_files()) {
-    const std::string bytes = read_file(path);
+    const std::string bytes = testsupport::slurp(path);
     if (!classify(bytes).usable) continue;
     const std::string name = short_name(path);
     const auto original = ical::parse_calendar(bytes);

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../fuzz/ical_roundtrip_check.h"
+#include "support/files.h"
 
 namespace {
 
@@ -28,25 +27,18 @@ std::vector<fs::path> files_in(const char* sub) {
   return files;
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(FuzzInputs, FoundFaultsStayFixed) {
   const auto files = files_in("regressions");
   if (files.empty()) GTEST_SKIP() << "the fuzzer has found no fault to keep";
   for (const auto& path : files)
-    EXPECT_EQ(ical_check::roundtrip_problem(read_file(path)), "") << path.filename();
+    EXPECT_EQ(ical_check::roundtrip_problem(testsupport::slurp(path)), "") << path.filename();
 }
 
 TEST(FuzzInputs, SeedsParseAndSurviveTheRoundTrip) {
   const auto files = files_in("seeds");
   ASSERT_FALSE(files.empty());
   for (const auto& path : files) {
-    const std::string text = read_file(path);
+    const std::string text = testsupport::slurp(path);
     EXPECT_NO_THROW(ical::parse_calendar(text)) << path.filename();
     EXPECT_EQ(ical_check::roundtrip_problem(text), "") << path.filename();
   }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "gui/month_window.h"
@@ -223,7 +224,8 @@ TEST_F(LongRunTest, CreateUpdateDeleteCyclesThroughTheDialogsDoNotGrowMemory) {
   const int cycles = long_run() ? 2000 : 200;
   testsupport::use_settings({}, dialog_settings_for_run());
   std::vector<std::string> failures;
-  tk::set_callback_error_reporter([&](const std::string& what) { failures.push_back(what); });
+  auto reporting = std::make_unique<testsupport::CallbackErrorReporterScope>(
+      [&](const std::string& what) { failures.push_back(what); });
   open_four_windows();
   ASSERT_FALSE(HasFatalFailure());
   const MonthWindowPtr main = OpenMonthWindows[0], clone = OpenMonthWindows[2];
@@ -279,7 +281,7 @@ TEST_F(LongRunTest, CreateUpdateDeleteCyclesThroughTheDialogsDoNotGrowMemory) {
   std::printf("create/update/delete cycles through the dialogs: %d (4 windows) in %.1f s; after %d: live %ld KiB, "
               "RSS %ld KiB; at end: live %ld KiB, RSS %ld KiB\n",
               cycles, secs, warmup, live_start, rss_start, live_end, rss_end);
-  tk::set_callback_error_reporter(nullptr);
+  reporting.reset();
   EXPECT_TRUE(failures.empty()) << failures.front();
   EXPECT_EQ(CalendarsTable.at("a.ics")->items().size(), components) << "every added component was removed";
   EXPECT_EQ(EventsTable.at(Edate(6, 1, 2024)).size(), events_before);

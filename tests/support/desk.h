@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/program_run.h"
+#include "support/program_windows.h"
 #include "support/x11_client.h"
 #include "support/x_server.h"
 
@@ -24,9 +25,11 @@ class Desk {
 
   ProgramRun& run() { return *run_; }
   // How often `line` stands as a whole line in the console output so far.
-  int count_lines(const std::string& line) const;
+  int count_lines(const std::string& line) const { return testsupport::count_lines(*run_, line); }
   // Waits until `line` stands there more than `seen` times.
-  bool wait_for_line(const std::string& line, int seen = 0, int timeout_ms = 60000);
+  bool wait_for_line(const std::string& line, int seen = 0, int timeout_ms = kProgramWaitMs) {
+    return testsupport::wait_for_line(*run_, line, seen, timeout_ms);
+  }
 
   // Double-clicks the empty part of `day`, types `summary` into the Create
   // dialog and presses Create (the first calendar offered is taken).
@@ -42,19 +45,13 @@ class Desk {
   std::string cell_pixels(int day);
 
  private:
-  struct Point {
-    int x, y;
-  };
-  Point cell_origin(int day) const;
-  bool xdo(const std::string& args) const;
-  unsigned long wait_for_dialog(const std::string& title);
+  bool xdo(const std::string& args) const { return x_->xdotool(args); }
 
   std::unique_ptr<PrivateXServer> screen_;
   std::unique_ptr<X11Client> x_;
   std::unique_ptr<ProgramRun> run_;
+  std::unique_ptr<MonthScreen> month_;
   unsigned long main_ = 0;
-  int width_ = 0, height_ = 0;
-  int first_weekday_ = 0;
 };
 
 }  // namespace testsupport

@@ -51,12 +51,13 @@ void DialogTest::SetUp() {
   mobrin::CopiedEvent.reset();
   mobrin::modal_dialog_open = false;
   mobrin::forget_uids_in_use();
-  tk::set_callback_error_reporter([this](const std::string& what) { callback_errors.push_back(what); });
+  reporting_ = std::make_unique<CallbackErrorReporterScope>(
+      [this](const std::string& what) { callback_errors.push_back(what); });
   arm_dialog_watchdog();
 }
 
 void DialogTest::TearDown() {
-  tk::set_callback_error_reporter(nullptr);
+  reporting_.reset();
   mobrin::CopiedEvent.reset();
   GuiTest::TearDown();
 }

@@ -3,6 +3,7 @@
 // dialog settings, calendars loaded from iCalendar text through the store's
 // own load step, no copied event, a clear click guard, callback failures
 // recorded instead of shown, and a watchdog that closes forgotten dialogs.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "store/edate.h"
 #include "store/event_data.h"
 #include "support/gui_fixture.h"
+#include "support/tk_env.h"
 
 namespace testsupport {
 
@@ -51,6 +53,9 @@ class DialogTest : public GuiTest {
   static bool dirty(const std::string& calendar);
 
   std::vector<std::string> callback_errors;
+
+ private:
+  std::unique_ptr<CallbackErrorReporterScope> reporting_;
 };
 
 }  // namespace testsupport

@@ -2,7 +2,9 @@
 // Test helpers for code that needs the real Tk (under Xvfb).
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 
 namespace testsupport {
@@ -20,5 +22,20 @@ void answer_message_box(const std::string& parent, const std::string& button,
 
 // Processes pending events (update).
 void pump();
+
+// Replaces how failures at the callback boundary are reported for its own
+// lifetime, then puts back the reporter that was there: a test that changes
+// it leaves the next test the same process state it found.
+class CallbackErrorReporterScope {
+ public:
+  explicit CallbackErrorReporterScope(tk::ErrorReporter r)
+      : previous_(tk::set_callback_error_reporter(std::move(r))) {}
+  ~CallbackErrorReporterScope() { tk::set_callback_error_reporter(std::move(previous_)); }
+  CallbackErrorReporterScope(const CallbackErrorReporterScope&) = delete;
+  CallbackErrorReporterScope& operator=(const CallbackErrorReporterScope&) = delete;
+
+ private:
+  tk::ErrorReporter previous_;
+};
 
 }  // namespace testsupport

@@ -31,7 +31,7 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-X11Client::X11Client(const char* display_name) {
+X11Client::X11Client(const char* display_name) : display_name_(display_name ? display_name : "") {
   display_ = XOpenDisplay(display_name);
   if (!display_) throw std::runtime_error("cannot open the X display");
   XSetErrorHandler(ignore_errors);
@@ -158,6 +158,12 @@ void X11Client::send_delete_window(unsigned long window) {
 // named, so non-ASCII keys type the same whatever locale the tests run in.
 bool xdotool(const std::string& args) {
   return std::system(("LC_ALL=C.UTF-8 xdotool " + args).c_str()) == 0;
+}
+
+bool X11Client::xdotool(const std::string& args) const {
+  if (display_name_.empty()) return testsupport::xdotool(args);
+  // The display name is a test's own (":150" and up).
+  return std::system(("DISPLAY=" + display_name_ + " LC_ALL=C.UTF-8 xdotool " + args).c_str()) == 0;
 }
 
 bool X11Client::press_key_in(const std::string& title, const std::string& key, int timeout_ms) {

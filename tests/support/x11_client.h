@@ -43,6 +43,9 @@ class X11Client {
   // `timeout_ms`; 0 when it never was), and of the screen.
   int mapped_height(unsigned long window, int timeout_ms);
   int screen_height();
+  // Runs `xdotool` with `args` on this client's display; true when it
+  // succeeded.
+  bool xdotool(const std::string& args) const;
   // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`.
   void send_delete_window(unsigned long window);
   // Waits for a window titled `title`, focuses it and presses `key` there
@@ -52,6 +55,7 @@ class X11Client {
 
  private:
   _XDisplay* display_ = nullptr;
+  std::string display_name_;  // empty: $DISPLAY
 };
 
 }  // namespace testsupport

@@ -126,7 +126,7 @@ TEST(TkLayer, CallbackReceivesPercentFieldsNotData) {
 TEST(TkLayer, ExceptionInCallbackIsReportedAndTheProgramGoesOn) {
   auto& in = tk_interp();
   std::vector<std::string> reports;
-  tk::set_callback_error_reporter([&](const std::string& what) { reports.push_back(what); });
+  testsupport::CallbackErrorReporterScope reporting([&](const std::string& what) { reports.push_back(what); });
   tk::CommandScope scope(in);
   const std::string cmd = scope.add([](tk::Call&) { throw std::runtime_error("boom"); });
   EXPECT_NO_THROW(in.call({cmd}));

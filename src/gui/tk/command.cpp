@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "base/names.h"
 #include "base/trace.h"
@@ -154,7 +155,7 @@ void keep_until_destroyed(const std::string& path, std::shared_ptr<void> owner) 
 
 std::size_t kept_window_count() { return kept().size(); }
 
-void set_callback_error_reporter(ErrorReporter r) { reporter() = std::move(r); }
+ErrorReporter set_callback_error_reporter(ErrorReporter r) { return std::exchange(reporter(), std::move(r)); }
 
 void report_callback_error(const std::string& what) { reporter()(what); }
 

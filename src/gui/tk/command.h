@@ -61,9 +61,10 @@ void keep_until_destroyed(const std::string& path, std::shared_ptr<void> owner);
 std::size_t kept_window_count();
 
 // How a failure caught at the callback boundary is reported. The default
-// writes it to stderr and shows an error popup; tests may replace it.
+// writes it to stderr and shows an error popup; tests may replace it, and put
+// back the reporter returned.
 using ErrorReporter = std::function<void(const std::string& what)>;
-void set_callback_error_reporter(ErrorReporter r);
+ErrorReporter set_callback_error_reporter(ErrorReporter r);
 void report_callback_error(const std::string& what);
 
 }  // namespace tk
