@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 
 #include "store/file_io.h"
 #include "store/store_error.h"
@@ -13,13 +14,9 @@ namespace mobrin {
 OrderedMap<std::string, LoadedFile> CalendarsOnDisk;
 
 std::uint64_t content_hash(std::string_view bytes) {
-  // FNV-1a, 64 bits: only compares a file with itself, never an attacker's.
-  std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  return h;
+  // Only compares a file with itself, never an attacker's; the library's
+  // hash reads eight bytes a step, where a byte-wise one costs every load.
+  return std::hash<std::string_view>{}(bytes);
 }
 
 DiskState stat_disk_state(const std::string& path) {
