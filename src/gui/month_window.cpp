@@ -356,8 +356,10 @@ void MonthWindow::make_day_grid() {
   // Tk frees a default font or colour as soon as no widget uses it, and an
   // event entry replaces the entry defaults at once: without one bare entry
   // holding them, every entry of a fill would reload them (fontconfig, X
-  // round trips). This one is never shown.
+  // round trips). The same holds for the labels' defaults and a cell's
+  // "+N more" line. These two are never shown.
   in.call({"entry", grid + ".defaults"});
+  in.call({"label", grid + ".label_defaults"});
   for (int row = 0; row < MAXWEEKS; ++row)
     in.call({"grid", "rowconfigure", grid, row, "-weight", 1, "-uniform", "a"});
   for (int col = 0; col < 7; ++col)
