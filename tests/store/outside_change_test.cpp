@@ -53,14 +53,6 @@ class OutsideChangeTest : public StoreTest {
     r->summary = summary;
     update_event_summary(r, summary);
   }
-  bool save() {
-    bool ok = false;
-    traced([&] {
-      ok = backup_ics_files();
-      if (ok) generate_ics_files();
-    });
-    return ok;
-  }
   std::string file() { return slurp(calendars / "work.ics"); }
   std::set<std::string> backup_texts() {
     std::set<std::string> out;

@@ -46,14 +46,6 @@ class SaveTest : public StoreTest {
     }
     return names;
   }
-  bool save() {
-    bool ok = false;
-    traced([&] {
-      ok = backup_ics_files();
-      if (ok) generate_ics_files();
-    });
-    return ok;
-  }
 };
 
 TEST_F(SaveTest, PrunesEachCalendarToMaxbackups) {

@@ -8,6 +8,7 @@
 #include "config/attribute_proxy.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
+#include "store/save.h"
 #include "store/store_startup.h"
 
 namespace storetest {
@@ -101,6 +102,15 @@ std::vector<std::string> StoreTest::traced(const std::function<void()>& f) {
     throw;
   }
   return split_lines(::testing::internal::GetCapturedStdout());
+}
+
+bool StoreTest::save() {
+  bool ok = false;
+  traced([&] {
+    ok = mobrin::backup_ics_files();
+    if (ok) mobrin::generate_ics_files();
+  });
+  return ok;
 }
 
 }  // namespace storetest

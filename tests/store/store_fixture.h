@@ -59,6 +59,9 @@ class StoreTest : public ::testing::Test {
   fs::path put_fixture(const std::string& fixture, const std::string& as = "");
   // Runs f with standard output captured; returns the output lines.
   std::vector<std::string> traced(const std::function<void()>& f);
+  // Backs up and writes the changed calendars, as the quit sequence does,
+  // with its trace captured; false when the backup refused.
+  bool save();
 
   fs::path root;
   fs::path calendars;
