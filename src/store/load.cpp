@@ -298,22 +298,12 @@ void install_calendar(const std::string& key, const ical::ComponentPtr& tree) {
     });
     day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
   }
-  // Found by component through an open-addressing table of positions.
-  std::size_t size = 16;
-  while (size < 2 * kept.size()) size *= 2;
-  std::vector<std::size_t> slots(size, 0);  // 1 + position in kept, 0 for none
-  auto slot_of = [&slots](const ical::Component* c) {
-    return (reinterpret_cast<std::uintptr_t>(c) >> 4) * 0x9E3779B97F4A7C15ULL & (slots.size() - 1);
-  };
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    std::size_t s = slot_of(kept[i].component);
-    while (slots[s] != 0) s = (s + 1) & (slots.size() - 1);
-    slots[s] = i + 1;
-  }
-  auto kept_for = [&](const ical::Component* c) -> const Filed* {
-    for (std::size_t s = slot_of(c); slots[s] != 0; s = (s + 1) & (slots.size() - 1))
-      if (kept[slots[s] - 1].component == c) return &kept[slots[s] - 1];
-    return nullptr;
+  std::unordered_map<const ical::Component*, const Filed*> by_component;
+  by_component.reserve(kept.size());
+  for (const Filed& f : kept) by_component.emplace(f.component, &f);
+  auto kept_for = [&by_component](const ical::Component* c) -> const Filed* {
+    const auto found = by_component.find(c);
+    return found == by_component.end() ? nullptr : found->second;
   };
   const std::string path = key;
   EventLoader loader(path, key);
