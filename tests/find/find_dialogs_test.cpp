@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "find/find_inputs_dialog.h"
 #include "find/find_matches_dialog.h"
@@ -161,6 +163,13 @@ TEST_F(FindDialogs, NoMatchPopupNamesTheSearchAndGivesTheFocusBack) {
   EXPECT_EQ((*seen)[0].message, "No matches found for \"[set x 1] $y {\" in Summary.");
   EXPECT_TRUE(matches_windows(*w).empty());
   EXPECT_TRUE(dialog->is_open());
+  // The focus is given back through the X server: Tk reports it once the
+  // server's FocusIn has been read, which on a busy machine takes a moment.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (in().call({"focus"}).rfind(dialog->dialogwin, 0) != 0 && std::chrono::steady_clock::now() < deadline) {
+    in().update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_EQ(in().call({"focus"}).rfind(dialog->dialogwin, 0), 0u);
 }
 
