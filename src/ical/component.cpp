@@ -96,6 +96,17 @@ void Component::replace_children(const std::function<ComponentPtr(const Componen
   items_ = std::move(kept);
 }
 
+void Component::replace_child_run(std::size_t at, std::size_t count, std::vector<ComponentPtr> with) {
+  if (at > items_.size() || count > items_.size() - at)
+    throw std::invalid_argument("replace_child_run: the run leaves the items");
+  const auto first = items_.begin() + static_cast<std::ptrdiff_t>(at);
+  const auto last = first + static_cast<std::ptrdiff_t>(count);
+  if (std::any_of(first, last, [](const Item& item) { return std::holds_alternative<Property>(item); }))
+    throw std::invalid_argument("replace_child_run: the run holds a property");
+  const auto put = items_.erase(first, last);
+  items_.insert(put, std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
+}
+
 std::string Component::begin_line() const {
   return begin_original_.empty() ? "BEGIN:" + name_ : begin_original_;
 }

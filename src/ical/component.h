@@ -136,6 +136,10 @@ class Component {
   // component, or none (null removes it). The merge of a large calendar
   // changes many children at once.
   void replace_children(const std::function<ComponentPtr(const ComponentPtr&)>& with);
+  // The `count` items from item `at` on, all child components, give way to
+  // `with`. Throws std::invalid_argument when the range leaves the items
+  // or holds a property.
+  void replace_child_run(std::size_t at, std::size_t count, std::vector<ComponentPtr> with);
 
   // Items in file order, for writing.
   using Item = std::variant<Property, ComponentPtr>;

@@ -329,6 +329,75 @@ void install_calendar(const std::string& key, const ical::ComponentPtr& tree) {
   }
 }
 
+namespace {
+
+// Where a load files `event`: its table date and uid; nullopt for an
+// event no day shows.
+std::optional<std::pair<Edate, std::string>> slot_of(const ical::Component& event) {
+  const ical::Property* start = event.find("DTSTART");
+  const ical::Property* uid = event.find("UID");
+  const auto when = start ? ical::parse_date_or_datetime(start->value()) : std::nullopt;
+  if (!when || !uid) return std::nullopt;
+  return std::pair(Edate::from_datetime(*when), ical::text_unescape(uid->value()));
+}
+
+// Lists calendar `key`'s records of `day` after the others, in `tree`'s
+// order, as filing the whole calendar again would.
+void order_day(const std::string& key, const ical::Component& tree, DayEvents& day) {
+  std::unordered_map<const ical::Component*, EventDataPtr> ours;
+  for (const auto& [uid, record] : day)
+    if (record->calendar == key) ours.emplace(record->veventobj.get(), record);
+  if (ours.size() < 2) return;
+  day.erase_if([&key](const std::string&, const EventDataPtr& record) { return record->calendar == key; });
+  for (const auto& item : tree.items()) {
+    const auto* child = std::get_if<ical::ComponentPtr>(&item);
+    if (!child) continue;
+    if (auto found = ours.find(child->get()); found != ours.end()) day.set(found->second->uid, found->second);
+  }
+}
+
+}  // namespace
+
+bool install_changed_events(const std::string& key, const ical::ComponentPtr& tree,
+                            const std::vector<ical::ComponentPtr>& left, const std::vector<ical::ComponentPtr>& came) {
+  struct Filed {
+    Edate date;
+    EventDataPtr record;
+  };
+  std::vector<Filed> leaving, coming;
+  for (const ical::ComponentPtr& event : left) {
+    const auto slot = slot_of(*event);
+    if (!slot) continue;  // it had no record
+    auto day = EventsTable.find(slot->first);
+    const EventDataPtr* record = day == EventsTable.end() ? nullptr : day->second.find(slot->second);
+    // Hidden by another event with its uid and date, or by another
+    // calendar's: only filing everything again tells what shows.
+    if (!record || (*record)->veventobj != event) return false;
+    leaving.push_back({slot->first, *record});
+  }
+  const std::string path = key;
+  EventLoader loader(path, key);
+  for (const ical::ComponentPtr& event : came) {
+    Edate date;
+    EventDataPtr record = loader.make_record(event, date);
+    if (!record) continue;  // shown on no day, as when loaded
+    auto day = EventsTable.find(date);
+    const EventDataPtr* held = day == EventsTable.end() ? nullptr : day->second.find(record->uid);
+    auto is_held = [held](const Filed& f) { return held && f.record == *held; };
+    if (held && std::none_of(leaving.begin(), leaving.end(), is_held)) return false;
+    coming.push_back({date, std::move(record)});
+  }
+  CalendarsTable.set(key, tree);
+  for (const Filed& f : leaving) {
+    auto day = EventsTable.find(f.date);
+    day->second.erase(f.record->uid);
+    if (day->second.empty()) EventsTable.erase(day);
+  }
+  for (const Filed& f : coming) EventsTable[f.date].set(f.record->uid, f.record);
+  for (const Filed& f : coming) order_day(key, *tree, EventsTable[f.date]);
+  return true;
+}
+
 void reload_calendar(const std::string& key) {
   const std::string path = join_path(calendars_folder(), key);
   trace("loading", path, "...");

@@ -49,6 +49,16 @@ void drop_records(const std::string& key);
 // the others are made anew and the old ones leave the table.
 void install_calendar(const std::string& key, const ical::ComponentPtr& tree);
 
+// Installs `tree` as calendar `key` when it differs from the one installed
+// only in that the events `left` are gone and those that `came` are new:
+// only their records leave and enter EventsTable, and each day they touch
+// lists the calendar's records in the tree's order, as install_calendar
+// does. Their uids must be held by no other event of either tree. False,
+// with nothing changed, when a record is not where that needs it (one
+// hidden by another with the same uid and date): install the whole tree.
+bool install_changed_events(const std::string& key, const ical::ComponentPtr& tree,
+                            const std::vector<ical::ComponentPtr>& left, const std::vector<ical::ComponentPtr>& came);
+
 // The record a load makes of one VEVENT of calendar `key`, and its table
 // date, without filing it: for events that a later one with the same uid
 // and date hides from EventsTable. Throws a StoreError for an event the

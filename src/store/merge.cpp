@@ -9,6 +9,7 @@
 #include "ical/text.h"
 #include "ical/write.h"
 #include "store/edate.h"
+#include "store/merge_event.h"
 
 namespace mobrin {
 namespace {
@@ -20,27 +21,6 @@ using ical::Property;
 bool is_event(const Component::Item& item) {
   const auto* c = std::get_if<ComponentPtr>(&item);
   return c && (*c)->name() == "VEVENT";
-}
-
-std::string match_key(const Component& ev) {
-  // UID and RECURRENCE-ID, first of each, in one pass: find() per name
-  // would walk every event's lines twice.
-  const Property* uid = nullptr;
-  const Property* rid = nullptr;
-  for (const auto& item : ev.items()) {
-    const auto* p = std::get_if<Property>(&item);
-    if (!p || p->verbatim()) continue;
-    const std::string_view n = p->name();
-    if (!uid && n.size() == 3 && ical::iequals(n, "UID")) uid = p;
-    else if (!rid && n.size() == 13 && ical::iequals(n, "RECURRENCE-ID")) rid = p;
-  }
-  // Without a UID only the whole text can match an event.
-  if (!uid) return "\n(no UID)\n" + ical::serialize(ev);
-  std::string key;
-  key.reserve(uid->value().size() + 1 + (rid ? rid->value().size() : 0));
-  key.append(uid->value()).append("\n");
-  if (rid) key.append(rid->value());
-  return key;
 }
 
 // Events by key in file order; a key met again gets "#n" (n from 2). An
@@ -144,18 +124,6 @@ std::vector<std::string_view> sorted_lines(const Component& c) {
   return lines;
 }
 
-MergeConflict make_conflict(const std::string& key, MergeConflict::Kind kind, const Component* mine,
-                            const Component* theirs) {
-  MergeConflict c{key, kind, "", ""};
-  const Component* shown = mine ? mine : theirs;
-  const Property* summary = mine && mine->find("SUMMARY") ? mine->find("SUMMARY") : nullptr;
-  if (!summary && theirs) summary = theirs->find("SUMMARY");
-  if (summary) c.summary = ical::text_unescape(summary->value());
-  if (const Property* start = shown->find("DTSTART"))
-    if (auto d = ical::parse_date_or_datetime(start->value())) c.date = Edate::from_datetime(*d).as_string();
-  return c;
-}
-
 }  // namespace
 
 bool same_event(const Component& a, const Component& b) {
@@ -190,19 +158,7 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
   const EventIndex b(base, &t);
   const EventIndex m(mine);
   MergeResult result;
-  bool unsettled = false;
-
-  // The event a conflict keeps: the chosen side's, or none.
-  auto settle = [&](const std::string& key, MergeConflict::Kind kind, const ComponentPtr& mine_ev,
-                    const ComponentPtr& theirs_ev) -> ComponentPtr {
-    result.conflicts.push_back(make_conflict(key, kind, mine_ev.get(), theirs_ev.get()));
-    auto choice = choices.find(key);
-    if (choice == choices.end()) {
-      unsettled = true;
-      return theirs_ev;
-    }
-    return choice->second == MergeSide::Mine ? mine_ev : theirs_ev;
-  };
+  ConflictChooser chooser(choices, result.conflicts);
   // The event of `index` with the key of `e`, looked for first at `next`,
   // which then moves past it.
   auto find = [](const EventIndex& index, const EventIndex::Entry& e, std::size_t& next) -> const ComponentPtr* {
@@ -218,34 +174,10 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
   std::vector<bool> in_theirs(m.in_order().size());
   std::size_t next_b = 0, next_m = 0;
   for (const EventIndex::Entry& e : t.in_order()) {
-    const std::string key(e.key);
-    const ComponentPtr& theirs_ev = *e.event;
     const ComponentPtr* base_ev = find(b, e, next_b);
     const ComponentPtr* mine_ev = find(m, e, next_m);
     if (mine_ev) in_theirs[next_m - 1] = true;
-    ComponentPtr keep = theirs_ev;
-    if (base_ev && mine_ev) {
-      // Most events are the same lines on every side (and the base read in
-      // part holds the file's own objects): one comparison tells.
-      const bool same_lines = ical::same_tree(**mine_ev, *theirs_ev);
-      const bool base_is_theirs = base_ev->get() == theirs_ev.get();
-      const bool mine_changed = !(base_is_theirs && same_lines) && !same_event(**base_ev, **mine_ev);
-      const bool theirs_changed = !base_is_theirs && !same_event(**base_ev, *theirs_ev);
-      if (mine_changed && !theirs_changed)
-        keep = *mine_ev;
-      else if (mine_changed && !same_lines && !same_event(**mine_ev, *theirs_ev))
-        keep = settle(key, MergeConflict::Kind::BothChanged, *mine_ev, theirs_ev);
-      else if (!mine_changed && !theirs_changed && same_lines)
-        keep = *mine_ev;  // the same lines: memory's own object, whose record stays
-    } else if (mine_ev) {  // added on both sides
-      if (!same_event(**mine_ev, *theirs_ev))
-        keep = settle(key, MergeConflict::Kind::BothAdded, *mine_ev, theirs_ev);
-    } else if (base_ev) {  // deleted here
-      keep = same_event(**base_ev, *theirs_ev)
-                 ? nullptr
-                 : settle(key, MergeConflict::Kind::DeletedHereChangedThere, nullptr, theirs_ev);
-    }
-    kept.push_back(std::move(keep));
+    kept.push_back(merged_event(std::string(e.key), base_ev, mine_ev, e.event, chooser));
   }
   // The file's calendar: its properties, components and trailer; events
   // are shared, so the copy costs only the calendar's own lines.
@@ -259,16 +191,10 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
   for (std::size_t i = 0; i < m.in_order().size(); ++i) {
     if (in_theirs[i]) continue;
     const EventIndex::Entry& e = m.in_order()[i];
-    const ComponentPtr* base_ev = find(b, e, next_b);
-    ComponentPtr keep = *e.event;
-    if (base_ev)
-      keep = same_event(**base_ev, **e.event)
-                 ? nullptr
-                 : settle(std::string(e.key), MergeConflict::Kind::ChangedHereDeletedThere, *e.event,
-                          nullptr);
-    if (keep) merged->add_child(keep);
+    if (ComponentPtr keep = merged_event(std::string(e.key), find(b, e, next_b), e.event, nullptr, chooser))
+      merged->add_child(std::move(keep));
   }
-  if (!unsettled) result.calendar = std::move(merged);
+  if (!chooser.unsettled()) result.calendar = std::move(merged);
   return result;
 }
 

@@ -1,6 +1,9 @@
 #include "store/save_merge.h"
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "base/names.h"
 #include "base/trace.h"
@@ -10,6 +13,7 @@
 #include "store/load.h"
 #include "store/merge.h"
 #include "store/merge_base.h"
+#include "store/merge_stretch.h"
 #include "store/save_reporter.h"
 #include "store/store_error.h"
 #include "store/tables.h"
@@ -38,9 +42,31 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
     bytes = read_file(path);
     state = disk_state_of(path, bytes);
   }
-  MergeInputs in;
+  // Held here: a conflict's popup runs the event loop before the merge is done.
+  const std::shared_ptr<const std::string> base_bytes = loaded->bytes;
+  const ical::ComponentPtr mine_tree = *mine;
+  const std::string_view base_text = *base_bytes;
+  // Most outside changes touch a few events: those alone are merged when
+  // the rest of the file is still the text loaded.
+  std::optional<StretchMerge> stretch = merge_changed_stretch(base_text, bytes, *mine_tree);
+  MergeInputs in;  // the whole texts, read only when the stretch cannot tell
+  auto merge = [&](const std::map<std::string, MergeSide>& choices) -> MergeResult {
+    if (stretch) stretch = merge_changed_stretch(base_text, bytes, *mine_tree, choices);
+    if (stretch) return stretch->result;
+    if (!in.theirs) in = parse_for_merge(base_text, bytes);
+    return merge_calendars(*in.base, *mine_tree, *in.theirs, choices);
+  };
+  MergeResult merged;
   try {
-    in = parse_for_merge(*loaded->bytes, bytes);
+    merged = stretch ? stretch->result : merge({});
+    if (!merged.conflicts.empty()) {
+      const auto choices = save_reporter().resolve_conflicts(name, merged.conflicts);
+      if (!choices) {
+        trace("save cancelled:", name);
+        return false;
+      }
+      merged = merge(*choices);
+    }
   } catch (const ical::ParseError& e) {
     const std::string where = e.line() > 0 ? ", line " + std::to_string(e.line()) : std::string();
     save_reporter().error(std::string(PROGRAM) + ": Generate Error",
@@ -49,19 +75,10 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
                               ").\n\nThis calendar was not saved; your edits are kept in memory.");
     return false;
   }
-  const ical::Component& base = *in.base;
-  const ical::Component& theirs = *in.theirs;
-  MergeResult merged = merge_calendars(base, **mine, theirs);
-  if (!merged.conflicts.empty()) {
-    const auto choices = save_reporter().resolve_conflicts(name, merged.conflicts);
-    if (!choices) {
-      trace("save cancelled:", name);
-      return false;
-    }
-    merged = merge_calendars(base, **mine, theirs, *choices);
-    if (!merged.calendar) return false;  // a conflict left without a choice
-  }
-  install_calendar(name, merged.calendar);
+  if (!merged.calendar) return false;  // a conflict left without a choice
+  if (!stretch || !stretch->uids_unshared ||
+      !install_changed_events(name, merged.calendar, stretch->left, stretch->came))
+    install_calendar(name, merged.calendar);
   // The file as merged is the new base; the write that follows records it.
   LoadedFile now{state, std::make_shared<const std::string>(std::move(bytes))};
   CalendarsOnDisk.set(name, std::move(now));
