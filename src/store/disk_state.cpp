@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <functional>
 
 #include "store/file_io.h"
 #include "store/store_error.h"
@@ -12,12 +11,6 @@
 namespace mobrin {
 
 OrderedMap<std::string, LoadedFile> CalendarsOnDisk;
-
-std::uint64_t content_hash(std::string_view bytes) {
-  // Only compares a file with itself, never an attacker's; the library's
-  // hash reads eight bytes a step, where a byte-wise one costs every load.
-  return std::hash<std::string_view>{}(bytes);
-}
 
 DiskState stat_disk_state(const std::string& path) {
   struct stat st{};
@@ -44,44 +37,35 @@ bool recent(std::int64_t mtime_ns) {
 
 }  // namespace
 
-DiskState disk_state_of(const std::string& path, std::string_view bytes) {
+DiskState disk_state_of(const std::string& path) {
   DiskState s = stat_disk_state(path);
-  s.hash_known = true;
-  s.hash = content_hash(bytes);
   s.racy = recent(s.mtime_ns);
   return s;
 }
 
 DiskChange what_changed(const DiskState& loaded, const DiskState& now) {
   if (!now.exists) return loaded.exists ? DiskChange::Deleted : DiskChange::Unchanged;
-  if (!loaded.exists) return DiskChange::Changed;
-  if (now.size == loaded.size && now.mtime_ns == loaded.mtime_ns && !loaded.racy)
-    return DiskChange::Unchanged;
-  if (!now.hash_known || !loaded.hash_known) return DiskChange::ReadBytes;
-  return now.size == loaded.size && now.hash == loaded.hash ? DiskChange::Unchanged : DiskChange::Changed;
+  if (!loaded.exists || now.size != loaded.size) return DiskChange::Changed;
+  if (now.mtime_ns == loaded.mtime_ns && !loaded.racy) return DiskChange::Unchanged;
+  return DiskChange::ReadBytes;
 }
 
 DiskChange calendar_change_on_disk(const std::string& folder, const std::string& name,
-                                   std::string* read, DiskState* state) {
+                                   std::optional<FileReading>* read) {
   const LoadedFile* loaded = CalendarsOnDisk.find(name);
   if (!loaded) return DiskChange::Changed;
   const std::string path = join_path(folder, name);
   DiskState now = stat_disk_state(path);
-  DiskChange change = what_changed(loaded->state, now);
+  const DiskChange change = what_changed(loaded->state, now);
   if (change != DiskChange::ReadBytes) return change;
   std::string bytes = read_file(path);
   now.size = bytes.size();
-  now.hash = content_hash(bytes);
-  now.hash_known = true;
   // The time is the stat's, from before the read: a change in between
   // makes the next check read the bytes again, never miss them.
   now.racy = recent(now.mtime_ns);
-  change = what_changed(loaded->state, now);
-  if (read && state) {
-    *read = std::move(bytes);
-    *state = now;
-  }
-  return change == DiskChange::ReadBytes ? DiskChange::Changed : change;
+  const bool same = loaded->bytes && *loaded->bytes == bytes;
+  if (read) *read = FileReading{std::move(bytes), now};
+  return same ? DiskChange::Unchanged : DiskChange::Changed;
 }
 
 }  // namespace mobrin

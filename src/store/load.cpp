@@ -255,7 +255,7 @@ void load_calendar_file(const std::string& path, const std::string& key) {
                      "The file name is not valid UTF-8 text; rename the file to use it as a "
                      "calendar: " + escaped_invalid_utf8(path));
   std::string text = read_file(path);
-  LoadedFile loaded{disk_state_of(path, text), std::make_shared<const std::string>(text)};
+  LoadedFile loaded{disk_state_of(path), std::make_shared<const std::string>(text)};
   // The tree keeps the file's text and views it.
   add_calendar(path, key, parse_checked(path, std::move(text)));
   CalendarsOnDisk.set(key, std::move(loaded));
@@ -402,7 +402,7 @@ void reload_calendar(const std::string& key) {
   const std::string path = join_path(calendars_folder(), key);
   trace("loading", path, "...");
   std::string text = read_file(path);
-  LoadedFile loaded{disk_state_of(path, text), std::make_shared<const std::string>(text)};
+  LoadedFile loaded{disk_state_of(path), std::make_shared<const std::string>(text)};
   const ical::ComponentPtr tree = parse_checked(path, std::move(text));
   install_calendar(key, tree);
   CalendarsDirty.set(key, false);

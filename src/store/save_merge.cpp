@@ -25,9 +25,8 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
   const ical::ComponentPtr* mine = CalendarsTable.find(name);
   if (!loaded || !mine) return true;  // nothing known to compare with
   const std::string path = join_path(folder, name);
-  std::string bytes;
-  DiskState state;
-  switch (calendar_change_on_disk(folder, name, &bytes, &state)) {
+  std::optional<FileReading> reading;
+  switch (calendar_change_on_disk(folder, name, &reading)) {
     case DiskChange::Unchanged:
     case DiskChange::ReadBytes:
       return true;
@@ -38,10 +37,11 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
       break;
   }
   trace("changed on disk, merging:", path);
-  if (!state.hash_known) {  // one stat told: the check read nothing
-    bytes = read_file(path);
-    state = disk_state_of(path, bytes);
+  if (!reading) {  // one stat told: the check read nothing
+    std::string read = read_file(path);
+    reading = FileReading{std::move(read), disk_state_of(path)};
   }
+  std::string& bytes = reading->bytes;
   // Held here: a conflict's popup runs the event loop before the merge is done.
   const std::shared_ptr<const std::string> base_bytes = loaded->bytes;
   const ical::ComponentPtr mine_tree = *mine;
@@ -80,14 +80,14 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
       !install_changed_events(name, merged.calendar, stretch->left, stretch->came))
     install_calendar(name, merged.calendar);
   // The file as merged is the new base; the write that follows records it.
-  LoadedFile now{state, std::make_shared<const std::string>(std::move(bytes))};
+  LoadedFile now{reading->state, std::make_shared<const std::string>(std::move(bytes))};
   CalendarsOnDisk.set(name, std::move(now));
   return true;
 }
 
 void remember_written(const std::string& path, const std::string& name, std::string bytes) {
   try {
-    LoadedFile now{disk_state_of(path, bytes), nullptr};
+    LoadedFile now{disk_state_of(path), nullptr};
     now.bytes = std::make_shared<const std::string>(std::move(bytes));
     CalendarsOnDisk.set(name, std::move(now));
   } catch (const std::exception& e) {

@@ -204,9 +204,10 @@ TEST_F(OutsideChangeTest, ReloadReadsOneCalendarAgain) {
   EXPECT_TRUE(record(Edate(1, 11, 2024), "g"));
 }
 
-// What the change check makes of two readings of a file.
+// What the change check makes of two stats of a file; where they cannot
+// tell, the check compares the bytes with those kept.
 TEST(DiskChangeCheck, WhatChangedFromTwoReadings) {
-  const DiskState loaded{true, 100, 5000, true, 42, false};
+  const DiskState loaded{true, 100, 5000, false};
   DiskState racy = loaded;
   racy.racy = true;
   struct Case {
@@ -214,15 +215,13 @@ TEST(DiskChangeCheck, WhatChangedFromTwoReadings) {
     DiskState before, now;
     DiskChange change;
   } cases[] = {
-      {"same stat", loaded, {true, 100, 5000, false, 0, false}, DiskChange::Unchanged},
-      {"same stat, read too soon after a write", racy, {true, 100, 5000, false, 0, false}, DiskChange::ReadBytes},
-      {"new time, bytes not read", loaded, {true, 100, 6000, false, 0, false}, DiskChange::ReadBytes},
-      {"new time, same bytes", loaded, {true, 100, 6000, true, 42, false}, DiskChange::Unchanged},
-      {"new time, other bytes", loaded, {true, 100, 6000, true, 43, false}, DiskChange::Changed},
-      {"other size", loaded, {true, 101, 6000, true, 42, false}, DiskChange::Changed},
+      {"same stat", loaded, {true, 100, 5000, false}, DiskChange::Unchanged},
+      {"same stat, read too soon after a write", racy, {true, 100, 5000, false}, DiskChange::ReadBytes},
+      {"new time", loaded, {true, 100, 6000, false}, DiskChange::ReadBytes},
+      {"other size", loaded, {true, 101, 6000, false}, DiskChange::Changed},
       {"gone", loaded, {}, DiskChange::Deleted},
       {"never there, still not", {}, {}, DiskChange::Unchanged},
-      {"there now", {}, {true, 1, 1, true, 1, false}, DiskChange::Changed},
+      {"there now", {}, {true, 1, 1, false}, DiskChange::Changed},
   };
   for (const auto& c : cases) EXPECT_EQ(what_changed(c.before, c.now), c.change) << c.what;
 }
