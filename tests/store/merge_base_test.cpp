@@ -10,6 +10,7 @@
 #include "ical/parse.h"
 #include "ical/write.h"
 #include "store/merge_base.h"
+#include "merge_texts.h"
 
 using namespace mobrin;
 
@@ -43,26 +44,9 @@ bool check_against_full_reads(const std::string& base, const std::string& theirs
   return in.partial;
 }
 
-std::string event(int n, const std::string& summary = "") {
-  std::string text = "BEGIN:VEVENT\r\nUID:ev" + std::to_string(n) + "\r\nDTSTART;VALUE=DATE:202401" +
-                     (n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1) + "\r\nSUMMARY:" +
-                     (summary.empty() ? "event " + std::to_string(n) : summary) + "\r\n";
-  if (n % 3 == 0) text += "DESCRIPTION:a long description that the writer folded at some\r\n  point\r\n";
-  if (n % 4 == 0) text += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n";
-  return text + "END:VEVENT\r\n";
-}
-
-std::string calendar(int count, const std::string& head = "PRODID:base\r\n") {
-  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + head;
-  for (int i = 0; i < count; ++i) text += event(i);
-  return text + "END:VCALENDAR\r\n";
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
+using mergetext::calendar;
+using mergetext::event;
+using mergetext::replaced;
 
 TEST(MergeBase, EventsAreThoseOfAFullReadForEachKindOfChange) {
   const std::string base = calendar(30);
@@ -100,11 +84,7 @@ TEST(MergeBase, EventsAreThoseOfAFullReadForEachKindOfChange) {
 // Where the texts part, a fold, a line end or a BEGIN of one side must not
 // be read as the other's: random edits of lines, each checked both ways.
 TEST(MergeBase, RandomEditsNeverChangeWhatTheBaseHolds) {
-  std::uint64_t state = 12345;
-  auto next = [&state](std::uint64_t bound) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (state >> 33) % bound;
-  };
+  mergetext::Random next(12345);
   const std::vector<std::string> inserts = {
       " continued\r\n", "\t", "\r\n", "\n", "\r", "END:VEVENT\r\n", "BEGIN:VEVENT\r\n", "END:VCALENDAR\r\n",
       "X-NEW:1\r\n", "begin:vevent\r\nUID:ev3\r\nDTSTART:20240101\r\nend:vevent\r\n", event(5), "UID:ev9\r\n",

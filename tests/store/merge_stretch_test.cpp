@@ -4,7 +4,6 @@
 // files.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,33 +19,21 @@
 #include "store/merge_stretch.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
+#include "merge_texts.h"
 #include "store_fixture.h"
 
 using namespace mobrin;
 
 namespace {
 
-std::string event(int n, const std::string& summary = "", int day = -1) {
-  if (day < 0) day = n % 5 + 1;  // a few events share each day
-  std::string text = "BEGIN:VEVENT\r\nUID:ev" + std::to_string(n) + "\r\nDTSTART;VALUE=DATE:2024010" +
-                     std::to_string(day) + "\r\nSUMMARY:" +
-                     (summary.empty() ? "event " + std::to_string(n) : summary) + "\r\n";
-  if (n % 3 == 0) text += "DESCRIPTION:a long description that the writer folded at some\r\n  point\r\n";
-  if (n % 4 == 0) text += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n";
-  return text + "END:VEVENT\r\n";
+using mergetext::replaced;
+
+// A few events share each day.
+std::string event(int n, const std::string& summary = "", int day = 0) {
+  return mergetext::event(n, summary, day == 0 ? n % 5 + 1 : day);
 }
 
-std::string calendar(int count) {
-  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:base\r\n";
-  for (int i = 0; i < count; ++i) text += event(i);
-  return text + "END:VCALENDAR\r\n";
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
+std::string calendar(int count) { return mergetext::calendar(count, "PRODID:base\r\n", 5); }
 
 std::string conflicts_text(const std::vector<MergeConflict>& conflicts) {
   std::string out;
@@ -59,16 +46,7 @@ ical::ComponentPtr parsed_event(const std::string& text) {
   return ical::parse_calendar("BEGIN:VCALENDAR\r\n" + text + "END:VCALENDAR\r\n")->children("VEVENT")[0];
 }
 
-class Random {
- public:
-  std::uint64_t operator()(std::uint64_t bound) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (state_ >> 33) % bound;
-  }
-
- private:
-  std::uint64_t state_ = 4242;
-};
+using mergetext::Random;
 
 // Memory's edits, as the program makes them: a summary changed in place,
 // an event deleted, one added at the end.
@@ -113,7 +91,7 @@ std::string edit_file(std::string text, Random& next) {
 
 TEST(MergeStretch, GivesWhatTheWholeMergeGivesWheneverItAnswers) {
   const std::string base = calendar(30);
-  Random next;
+  Random next(4242);
   int answered = 0, rounds = 0;
   for (int round = 0; round < 500 && !testing::Test::HasFailure(); ++round) {
     const std::string what = "round " + std::to_string(round);
