@@ -1,7 +1,6 @@
 #include "store/merge_stretch.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -19,9 +18,33 @@ using ical::Component;
 using ical::ComponentPtr;
 using ical::Property;
 
-// The events of one side's stretch, read as a calendar of their own; null
-// when it holds anything else or does not read alone.
-ComponentPtr read_stretch(std::string_view stretch) {
+const Property* uid_of(const Component& event) {
+  for (const auto& item : event.items())
+    if (const auto* p = std::get_if<Property>(&item); p && !p->verbatim() && p->name() == "UID") return p;
+  return nullptr;
+}
+
+// The uid a record is filed under.
+std::string loaded_uid(const Property& uid) {
+  return uid.value().find('\\') == std::string_view::npos ? std::string(uid.value())
+                                                          : ical::text_unescape(uid.value());
+}
+
+// One side's stretch: its events in order, each found by its key.
+struct SideEvents {
+  std::vector<std::pair<std::string, ComponentPtr>> in_order;
+  std::unordered_map<std::string, std::size_t> at;
+
+  const ComponentPtr* find(const std::string& key) const {
+    const auto found = at.find(key);
+    return found == at.end() ? nullptr : &in_order[found->second].second;
+  }
+};
+
+// The events of one side's stretch, read as a calendar of their own;
+// nullopt when it holds anything else, does not read alone, or holds an
+// event without a UID or a key twice (such keys depend on the whole file).
+std::optional<SideEvents> read_stretch(std::string_view stretch) {
   std::string text;
   text.reserve(stretch.size() + 32);
   text.append("BEGIN:VCALENDAR\r\n").append(stretch).append("END:VCALENDAR\r\n");
@@ -29,53 +52,33 @@ ComponentPtr read_stretch(std::string_view stretch) {
   try {
     read = ical::parse_calendar(std::move(text));
   } catch (const ical::ParseError&) {
-    return nullptr;  // the whole file's parse decides what is wrong
+    return std::nullopt;  // the whole file's parse decides what is wrong
   }
-  if (!read->trailer().empty()) return nullptr;  // the calendar ended inside
+  if (!read->trailer().empty()) return std::nullopt;  // the calendar ended inside
+  SideEvents side;
   for (const auto& item : read->items()) {
     const auto* c = std::get_if<ComponentPtr>(&item);
-    if (!c || (*c)->name() != "VEVENT") return nullptr;  // the calendar's own lines
+    if (!c || (*c)->name() != "VEVENT") return std::nullopt;  // the calendar's own lines
+    if (!uid_of(**c)) return std::nullopt;
+    std::string key = match_key(**c);
+    if (!side.at.emplace(key, side.in_order.size()).second) return std::nullopt;
+    side.in_order.emplace_back(std::move(key), *c);
   }
-  return read;
+  return side;
 }
 
-const Property* uid_of(const Component& event) {
-  for (const auto& item : event.items())
-    if (const auto* p = std::get_if<Property>(&item); p && !p->verbatim() && p->name() == "UID") return p;
-  return nullptr;
-}
+struct Stretches {
+  SideEvents base, theirs;
+};
 
-// A stretch's events by key, in order; false when a key is met twice or an
-// event has no UID (such keys depend on the whole file).
-bool index_stretch(const Component& stretch, std::vector<std::pair<std::string, ComponentPtr>>& out,
-                   std::unordered_map<std::string, std::size_t>& by_key) {
-  for (const auto& item : stretch.items()) {
-    const ComponentPtr& event = std::get<ComponentPtr>(item);
-    if (!uid_of(*event)) return false;
-    std::string key = match_key(*event);
-    if (!by_key.emplace(key, out.size()).second) return false;
-    out.emplace_back(std::move(key), event);
-  }
-  return true;
-}
-
-std::string loaded_uid(const Property& uid) {
-  return uid.value().find('\\') == std::string_view::npos ? std::string(uid.value())
-                                                          : ical::text_unescape(uid.value());
-}
-
-}  // namespace
-
-std::optional<StretchMerge> merge_changed_stretch(std::string_view base, std::string_view theirs,
-                                                  const Component& mine,
-                                                  const std::map<std::string, MergeSide>& choices) {
+// The one stretch of whole items in which the two texts differ: from the
+// item holding the last shared byte of the head to the end of the item
+// holding the first shared byte of the tail (or to that byte, where an item
+// starts there in both texts), so both cuts are item starts in either text.
+std::optional<Stretches> changed_stretch(std::string_view base, std::string_view theirs) {
   const std::size_t prefix = common_prefix(base, theirs);
   if (prefix == 0 || (prefix == base.size() && prefix == theirs.size())) return std::nullopt;
   const std::size_t suffix = common_suffix(base, theirs, std::min(base.size(), theirs.size()) - prefix);
-  // The stretch runs from the item holding the last shared byte of the head
-  // to the end of the item holding the first shared byte of the tail (or
-  // to that byte, where an item starts there in both texts): both cuts are
-  // then item starts in either text.
   const std::size_t tail_start = base.size() - suffix;
   const auto layout = scan_calendar_layout(base, tail_start);
   if (!layout) return std::nullopt;
@@ -88,66 +91,79 @@ std::optional<StretchMerge> merge_changed_stretch(std::string_view base, std::st
   const std::size_t from = *(head_item - 1), base_to = *tail_item;
   const std::size_t theirs_to = base_to + shift;
   if (base_to < from || theirs_to < from) return std::nullopt;
+  auto base_side = read_stretch(base.substr(from, base_to - from));
+  auto theirs_side = base_side ? read_stretch(theirs.substr(from, theirs_to - from)) : std::nullopt;
+  if (!theirs_side) return std::nullopt;
+  return Stretches{std::move(*base_side), std::move(*theirs_side)};
+}
 
-  const ComponentPtr base_stretch = read_stretch(base.substr(from, base_to - from));
-  const ComponentPtr theirs_stretch = base_stretch ? read_stretch(theirs.substr(from, theirs_to - from)) : nullptr;
-  if (!theirs_stretch) return std::nullopt;
-  std::vector<std::pair<std::string, ComponentPtr>> base_events, theirs_events;
-  std::unordered_map<std::string, std::size_t> base_at, theirs_at;
-  if (!index_stretch(*base_stretch, base_events, base_at) || !index_stretch(*theirs_stretch, theirs_events, theirs_at))
-    return std::nullopt;
-
-  // Memory's events with the stretch's keys, found by their UIDs first
-  // (reading a UID costs far less than making a key); and how many of
-  // memory's events hold each of those UIDs.
+// Memory's events with the base stretch's keys, by key (their item
+// indexes), and how many of memory's events hold each UID of either
+// stretch. nullopt when memory holds a key twice, or one only the file's
+// stretch has (added here with the key of one added there, or the file
+// holds the key outside the stretch too): the keys of the whole file decide.
+struct MineEvents {
+  std::unordered_map<std::string, std::size_t> at;
   std::unordered_map<std::string, int> uid_count;
+};
+
+std::optional<MineEvents> find_mine(const Component& mine, const Stretches& s) {
+  MineEvents found;
   std::unordered_set<std::string_view> raw_uids;
-  for (const auto* events : {&base_events, &theirs_events})
-    for (const auto& [key, event] : *events) {
+  for (const SideEvents* side : {&s.base, &s.theirs})
+    for (const auto& [key, event] : side->in_order) {
       const Property& uid = *uid_of(*event);
       raw_uids.insert(uid.value());
-      uid_count.emplace(loaded_uid(uid), 0);
+      found.uid_count.emplace(loaded_uid(uid), 0);
     }
-  std::unordered_map<std::string, std::size_t> mine_at;  // key -> item index
+  // Reading a UID costs far less than making a key.
   const auto& items = mine.items();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto* c = std::get_if<ComponentPtr>(&items[i]);
     if (!c || (*c)->name() != "VEVENT") continue;
     const Property* uid = uid_of(**c);
     if (!uid) continue;
-    const bool escaped = uid->value().find('\\') != std::string_view::npos;
-    if (!escaped && !raw_uids.contains(uid->value())) continue;
-    if (auto counted = uid_count.find(loaded_uid(*uid)); counted != uid_count.end()) ++counted->second;
-    if (!raw_uids.contains(uid->value())) continue;
+    const bool listed = raw_uids.contains(uid->value());
+    if (!listed && uid->value().find('\\') == std::string_view::npos) continue;
+    if (auto counted = found.uid_count.find(loaded_uid(*uid)); counted != found.uid_count.end()) ++counted->second;
+    if (!listed) continue;
     std::string key = match_key(**c);
-    if (base_at.contains(key)) {
-      if (!mine_at.emplace(std::move(key), i).second) return std::nullopt;  // a key memory holds twice
-    } else if (theirs_at.contains(key)) {
-      // Added here with the key of one added there, or the file holds the
-      // key outside the stretch too: the keys of the whole file decide.
+    if (s.base.at.contains(key)) {
+      if (!found.at.emplace(std::move(key), i).second) return std::nullopt;
+    } else if (s.theirs.at.contains(key)) {
       return std::nullopt;
     }
   }
+  return found;
+}
+
+}  // namespace
+
+std::optional<StretchMerge> merge_changed_stretch(std::string_view base, std::string_view theirs,
+                                                  const Component& mine,
+                                                  const std::map<std::string, MergeSide>& choices) {
+  const auto stretches = changed_stretch(base, theirs);
+  if (!stretches) return std::nullopt;
+  const auto found = find_mine(mine, *stretches);
+  if (!found) return std::nullopt;
   // Memory's versions of the stretch's events stand together, where the
   // merged ones go.
   std::vector<std::size_t> places;
-  for (const auto& [key, at] : mine_at) places.push_back(at);
+  for (const auto& [key, at] : found->at) places.push_back(at);
   std::sort(places.begin(), places.end());
   if (places.empty() || places.back() - places.front() + 1 != places.size()) return std::nullopt;
 
+  const auto& items = mine.items();
+  auto mine_event = [&](const std::string& key) -> const ComponentPtr* {
+    const auto at = found->at.find(key);
+    return at == found->at.end() ? nullptr : &std::get<ComponentPtr>(items[at->second]);
+  };
   StretchMerge out;
   ConflictChooser chooser(choices, out.result.conflicts);
-  auto mine_event = [&](const std::string& key) -> const ComponentPtr* {
-    const auto found = mine_at.find(key);
-    return found == mine_at.end() ? nullptr : &std::get<ComponentPtr>(items[found->second]);
-  };
   std::vector<ComponentPtr> merged;  // in the file's order
-  for (const auto& [key, event] : theirs_events) {
-    const auto b = base_at.find(key);
-    const ComponentPtr* base_event = b == base_at.end() ? nullptr : &base_events[b->second].second;
-    if (ComponentPtr keep = merged_event(key, base_event, mine_event(key), &event, chooser))
+  for (const auto& [key, event] : stretches->theirs.in_order)
+    if (ComponentPtr keep = merged_event(key, stretches->base.find(key), mine_event(key), &event, chooser))
       merged.push_back(std::move(keep));
-  }
   // Memory's events the file no longer holds: deleted there, and kept
   // only by the user's choice, which the merge of whole calendars puts
   // after every other event, memory's additions included; this merge
@@ -155,16 +171,15 @@ std::optional<StretchMerge> merge_changed_stretch(std::string_view base, std::st
   for (std::size_t at : places) {
     const ComponentPtr& event = std::get<ComponentPtr>(items[at]);
     const std::string key = match_key(*event);
-    if (theirs_at.contains(key)) continue;
-    const auto b = base_at.find(key);
-    const ComponentPtr* base_event = b == base_at.end() ? nullptr : &base_events[b->second].second;
-    if (merged_event(key, base_event, &event, nullptr, chooser)) return std::nullopt;
+    if (!stretches->theirs.at.contains(key) &&
+        merged_event(key, stretches->base.find(key), &event, nullptr, chooser))
+      return std::nullopt;
   }
 
-  std::unordered_set<const Component*> before, after;
-  for (std::size_t at : places) before.insert(std::get<ComponentPtr>(items[at]).get());
   auto calendar = std::make_shared<Component>(mine);
   calendar->replace_child_run(places.front(), places.size(), merged);
+  std::unordered_set<const Component*> before, after;
+  for (std::size_t at : places) before.insert(std::get<ComponentPtr>(items[at]).get());
   for (const ComponentPtr& event : merged) {
     after.insert(event.get());
     if (!before.contains(event.get())) out.came.push_back(event);
@@ -174,12 +189,12 @@ std::optional<StretchMerge> merge_changed_stretch(std::string_view base, std::st
     if (!after.contains(event.get())) out.left.push_back(event);
   }
   // How many events hold each UID that changed hands, before and after.
-  std::unordered_map<std::string, int> in_result;
-  for (const ComponentPtr& event : out.left) --in_result[loaded_uid(*uid_of(*event))];
-  for (const ComponentPtr& event : out.came) ++in_result[loaded_uid(*uid_of(*event))];
-  out.uids_unshared = std::all_of(in_result.begin(), in_result.end(), [&](const auto& changed) {
-    const int held = uid_count.at(changed.first);
-    return held <= 1 && held + changed.second <= 1;
+  std::unordered_map<std::string, int> change;
+  for (const ComponentPtr& event : out.left) --change[loaded_uid(*uid_of(*event))];
+  for (const ComponentPtr& event : out.came) ++change[loaded_uid(*uid_of(*event))];
+  out.uids_unshared = std::all_of(change.begin(), change.end(), [&](const auto& c) {
+    const int held = found->uid_count.at(c.first);
+    return held <= 1 && held + c.second <= 1;
   });
   if (!chooser.unsettled()) out.result.calendar = std::move(calendar);
   return out;
