@@ -57,12 +57,16 @@ void put_digits(std::string& out, int value, int width) {
 
 // Appends the summary as one line: each run of blanks as one blank.
 void append_one_line(std::string& out, std::string_view text) {
-  bool in_run = false;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    if (blank && in_run) continue;
-    out += blank ? ' ' : c;
-    in_run = blank;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = i;
+    while (end < text.size() && !blank(text[end])) ++end;
+    out.append(text.substr(i, end - i));  // words whole, not byte by byte
+    if (end == text.size()) break;
+    out += ' ';
+    while (end < text.size() && blank(text[end])) ++end;
+    i = end;
   }
 }
 
