@@ -340,7 +340,7 @@ std::vector<CivilSeconds> SharedRuleDates::own_period(const RecurrenceRule& rule
   std::vector<CivilSeconds> walls;
   const std::int64_t day = day_of(dtstart);
   const CivilSeconds time_of_day = dtstart - day * SECONDS_PER_DAY;
-  const auto [kept, added] = own_.try_emplace(shape.own_key + (is_date ? "|D" : "|T"));
+  const auto [kept, added] = own_.try_emplace(shape.own_key);
   if (added) {
     rule.expand(dtstart, is_date, zone, dtstart, shape.settled - 1, [&](CivilSeconds w) {
       walls.push_back(w);
