@@ -89,10 +89,11 @@ class SharedRuleDates {
   };
   std::unordered_map<std::string, Days> kept_;
 
-  // The starts of `rule` from `dtstart` to the end of its own period. Each
-  // event steps that period itself, and a rule's first start costs as much
-  // as many later ones: the dates are kept by Shape::own_key, as days after
-  // the start, for the next start with the same key.
+  // The starts of `rule` from `dtstart` to the end of its own period.
+  // Stepping it cost a libical iterator per event, most of a question over
+  // many repeating events: the dates are kept by Shape::own_key, as days
+  // after the start, for every later start with that key (all-day or timed
+  // alike).
   std::vector<CivilSeconds> own_period(const RecurrenceRule& rule, const RecurrenceRule::Shape& shape,
                                        CivilSeconds dtstart, bool is_date, const Zone* zone);
   struct OwnDays {
