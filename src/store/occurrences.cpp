@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <cstdlib>
-#include <tuple>
-#include <variant>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <string_view>
+#include <variant>
 
 #include "ical/component.h"
+#include "ical/datetime.h"
 #include "store/civil_time.h"
-#include "ical/text.h"
 #include "store/load.h"
-#include "store/queries.h"
 #include "store/occurrence_events.h"
+#include "store/queries.h"
 #include "store/recurrence.h"
 #include "store/tables.h"
 #include "store/zones.h"
