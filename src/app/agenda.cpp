@@ -1,6 +1,8 @@
 #include "app/agenda.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <optional>
 
@@ -43,19 +45,6 @@ int bad_arguments(const std::string& why) {
 
 }  // namespace
 
-std::string one_line(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool in_run = false;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    if (blank && in_run) continue;
-    out += blank ? ' ' : c;
-    in_run = blank;
-  }
-  return out;
-}
-
 namespace {
 
 // Digits written by hand: a year's agenda prints thousands of lines, and
@@ -66,11 +55,23 @@ void put_digits(std::string& out, int value, int width) {
   out.append(digits, static_cast<std::size_t>(width));
 }
 
-}  // namespace
+// Appends the summary as one line: each run of blanks as one blank.
+void append_one_line(std::string& out, std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = i;
+    while (end < text.size() && !blank(text[end])) ++end;
+    out.append(text.substr(i, end - i));  // words whole, not byte by byte
+    if (end == text.size()) break;
+    out += ' ';
+    while (end < text.size() && blank(text[end])) ++end;
+    i = end;
+  }
+}
 
-std::string agenda_line(const Edate& day, const Occurrence& o) {
-  std::string line;
-  line.reserve(32 + o.record->calendar.size() + o.record->summary.size());
+// Appends the agenda line of `o` on `day` to `line`.
+void append_agenda_line(std::string& line, const Edate& day, const Occurrence& o) {
   put_digits(line, day.year % 10000, 4);
   line += '-';
   put_digits(line, day.month % 100, 2);
@@ -81,8 +82,23 @@ std::string agenda_line(const Edate& day, const Occurrence& o) {
   line += '\t';
   line += o.record->calendar;
   line += '\t';
-  line += one_line(o.record->summary);
+  append_one_line(line, o.record->summary);
   line += '\n';
+}
+
+}  // namespace
+
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_one_line(out, text);
+  return out;
+}
+
+std::string agenda_line(const Edate& day, const Occurrence& o) {
+  std::string line;
+  line.reserve(32 + o.record->calendar.size() + o.record->summary.size());
+  append_agenda_line(line, day, o);
   return line;
 }
 
@@ -119,7 +135,7 @@ int run_agenda(const std::string& install_folder, const std::vector<std::string>
   try {
     // A printed agenda without one of the calendars would look complete:
     // an unreadable calendar ends it with the reason, as at start-up.
-    const std::vector<UnreadableCalendar> unreadable = parse_ics_files();
+    const std::vector<UnreadableCalendar> unreadable = parse_ics_files(LoadFor::ReadingOnly);
     if (!unreadable.empty()) {
       console_err(calendar_load_failure_text(unreadable.front().error));
       return 1;
@@ -131,10 +147,15 @@ int run_agenda(const std::string& install_folder, const std::vector<std::string>
 
   std::string out;
   for (const DayOccurrences& day : occurrences_in(*from, *to, view_settings()))
-    for (const Occurrence& o : day.occurrences) out += agenda_line(day.date, o);
+    for (const Occurrence& o : day.occurrences) append_agenda_line(out, day.date, o);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
-  return std::ferror(stdout) ? 1 : 0;
+  const int status = std::ferror(stdout) ? 1 : 0;
+  // The loaded calendars die with the process: freeing tens of thousands
+  // of records and components one by one only delays the exit.
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(status);
 }
 
 }  // namespace mobrin

@@ -11,8 +11,10 @@
 namespace mobrin {
 
 // Runs the agenda for the arguments after "--agenda"; returns the exit
-// status: 0 done, 1 the settings or a calendar could not be loaded (the
-// start-up error's text on the error stream), 2 bad arguments (one line).
+// status: 1 the settings or a calendar could not be loaded (the start-up
+// error's text on the error stream), 2 bad arguments (one line). Once the
+// agenda is printed it ends the process itself, with status 0 (1 when the
+// output could not be written), without freeing what it loaded.
 // `install_dir` is the absolute install folder.
 int run_agenda(const std::string& install_dir, const std::vector<std::string>& args);
 

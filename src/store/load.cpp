@@ -246,7 +246,7 @@ std::string escaped_invalid_utf8(std::string_view text) {
   return out;
 }
 
-void load_calendar_file(const std::string& path, const std::string& key) {
+void load_calendar_file(const std::string& path, const std::string& key, LoadFor use) {
   trace("loading", path, "...");
   // The name is the calendar's name in every form and list; one that is
   // not text could be listed but never chosen, so the file is refused.
@@ -255,6 +255,10 @@ void load_calendar_file(const std::string& path, const std::string& key) {
                      "The file name is not valid UTF-8 text; rename the file to use it as a "
                      "calendar: " + escaped_invalid_utf8(path));
   std::string text = read_file(path);
+  if (use == LoadFor::ReadingOnly) {  // never saved: no copy of the bytes kept
+    add_calendar(path, key, parse_checked(path, std::move(text)));
+    return;
+  }
   LoadedFile loaded{disk_state_of(path), std::make_shared<const std::string>(text)};
   // The tree keeps the file's text and views it.
   add_calendar(path, key, parse_checked(path, std::move(text)));
@@ -417,14 +421,14 @@ std::vector<std::string> list_calendar_files(const std::string& folder) {
   return names;
 }
 
-std::vector<UnreadableCalendar> parse_ics_files() {
+std::vector<UnreadableCalendar> parse_ics_files(LoadFor use) {
   const std::string folder = calendars_folder();
   trace("Parsing", folder);
   std::vector<UnreadableCalendar> unreadable;
   for (const std::string& name : list_calendar_files(folder)) {
     const std::string path = join_path(folder, name);
     try {
-      load_calendar_file(path, name);
+      load_calendar_file(path, name, use);
     } catch (const StoreError& e) {
       // What is wrong with this one file; running out of memory and the
       // like are not, and still end the load.

@@ -25,14 +25,19 @@ struct UnreadableCalendar {
   ErrorDetails error;
 };
 
-// Fills CalendarsTable, CalendarsDirty (false), EventsTable and
-// CalendarsOnDisk from every calendar file, with the "Parsing" and
-// "loading" trace lines. A file that cannot be read (a StoreError for it)
+// What the loaded calendars are for. Only one that may be saved needs
+// CalendarsOnDisk: the bytes a later save compares the file with, or merges
+// an outside change against.
+enum class LoadFor { Editing, ReadingOnly };
+
+// Fills CalendarsTable, CalendarsDirty (false), EventsTable and, unless
+// `use` is ReadingOnly, CalendarsOnDisk from every calendar file, with the
+// "Parsing" and "loading" trace lines. A file that cannot be read (a StoreError for it)
 // is skipped (it is never in the tables, so never written, backed up or
 // renamed), named on the console and returned. Throws when the folder
 // itself cannot be listed, and for failures that are no file's fault
 // (out of memory).
-std::vector<UnreadableCalendar> parse_ics_files();
+std::vector<UnreadableCalendar> parse_ics_files(LoadFor use = LoadFor::Editing);
 
 // Reads calendar `key` again from its file into the tables in place of what
 // was loaded (flag false). Throws a StoreError when it cannot be read, and

@@ -3,297 +3,32 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <cstdlib>
-#include <tuple>
-#include <variant>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
 
 #include "ical/component.h"
+#include "ical/datetime.h"
 #include "store/civil_time.h"
-#include "ical/text.h"
 #include "store/load.h"
+#include "store/occurrence_events.h"
+#include "store/queries.h"
 #include "store/recurrence.h"
 #include "store/tables.h"
 #include "store/zones.h"
 
 namespace mobrin {
+
+using namespace occ;
+
 namespace {
-
-using namespace std::string_view_literals;
-
-// A DATE or DATE-TIME as written, with the zone it is written in: nullptr
-// for DATE, floating times, unknown TZIDs and whenever localzones is off.
-struct TimeValue {
-  CivilSeconds wall = 0;
-  bool is_date = false;
-  const Zone* zone = nullptr;
-};
-
-// The month window's order: calendar name, ordering date, then the table.
-struct Order {
-  const std::string* calendar = nullptr;
-  Edate orderby;
-  std::int64_t date = 0;  // the EventsTable date
-  std::size_t position = 0;  // within that date's mapping
-};
-
-bool before(const Order& a, const Order& b) {
-  if (int c = a.calendar->compare(*b.calendar)) return c < 0;
-  if (a.orderby != b.orderby) return a.orderby < b.orderby;
-  if (a.date != b.date) return a.date < b.date;
-  return a.position < b.position;
-}
-
-// Wall time `v` read in `target`'s zone (as written when either is unknown).
-CivilSeconds in_zone(const TimeValue& v, const Zone* target) {
-  if (v.is_date || !v.zone || !target || v.zone == target) return v.wall;
-  return target->from_utc(v.zone->to_utc(v.wall));
-}
-
-// [+-]P[nW][nD][T[nH][nM][nS]]; nullopt when malformed.
-std::optional<CivilSeconds> parse_duration(std::string_view s) {
-  int sign = 1;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    if (s[0] == '-') sign = -1;
-    s.remove_prefix(1);
-  }
-  if (s.empty() || (s[0] != 'P' && s[0] != 'p')) return std::nullopt;
-  s.remove_prefix(1);
-  CivilSeconds total = 0;
-  bool in_time = false, any = false;
-  while (!s.empty()) {
-    if (s[0] == 'T' || s[0] == 't') {
-      in_time = true;
-      s.remove_prefix(1);
-      continue;
-    }
-    std::int64_t n = 0;
-    std::size_t i = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i < 12) n = n * 10 + (s[i++] - '0');
-    if (i == 0 || i >= s.size()) return std::nullopt;
-    const char unit = static_cast<char>(s[i] & ~0x20);
-    if (unit == 'W' && !in_time) total += n * 7 * SECONDS_PER_DAY;
-    else if (unit == 'D' && !in_time) total += n * SECONDS_PER_DAY;
-    else if (unit == 'H' && in_time) total += n * 3600;
-    else if (unit == 'M' && in_time) total += n * 60;
-    else if (unit == 'S' && in_time) total += n;
-    else return std::nullopt;
-    any = true;
-    s.remove_prefix(i + 1);
-  }
-  if (!any) return std::nullopt;
-  return sign * total;
-}
-
-bool iequal(std::string_view a, std::string_view b) { return ical::iequals(a, b); }
-
-// Splits a list value on commas (DATE, DATE-TIME and PERIOD values hold none).
-std::vector<std::string_view> split_commas(std::string_view v) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    const std::size_t comma = v.find(',');
-    parts.push_back(v.substr(0, comma));
-    if (comma == std::string_view::npos) break;
-    v.remove_prefix(comma + 1);
-  }
-  return parts;
-}
-
-struct Extra {  // an RDATE: its start and, for a PERIOD, its own length
-  CivilSeconds wall;
-  std::optional<CivilSeconds> duration;
-};
-
-struct Event {
-  EventDataPtr record;
-  Order order;
-  TimeValue start;
-  CivilSeconds duration = 0;  // wall-clock length; 0 when there is no end
-  bool cancelled = false;
-  long sequence = 0;
-  std::optional<TimeValue> recurrence_id;
-  std::string_view recurrence_text;  // the RECURRENCE-ID value as written
-  bool this_and_future = false;      // its RECURRENCE-ID has RANGE=THISANDFUTURE
-  // Only for a series that is expanded:
-  bool series = false;
-  std::vector<RecurrenceRule> rules;
-  std::vector<Extra> rdates;
-  std::vector<TimeValue> exdates;        // in the start's zone
-  std::vector<TimeValue> replaced;       // overridden dates, in the start's zone
-  CivilSeconds longest = 0;              // the longest of its dates
-  // An override with RANGE=THISANDFUTURE stands for the date it names and
-  // every later one (RFC 5545 3.8.4.4): those move by as much as it moved,
-  // take its length when it changed the length, and show its record.
-  struct Range {
-    TimeValue from;  // its RECURRENCE-ID, in the start's zone
-    CivilSeconds shift = 0;
-    std::optional<CivilSeconds> duration;
-    bool cancelled = false;
-    EventDataPtr record;
-    Order order;
-  };
-  std::vector<Range> ranges;  // by `from`
-  CivilSeconds moved_later = 0, moved_earlier = 0;  // the largest shifts
-  // The rules' starts over [from, to], kept between queries: stepping a
-  // rule is the costly part of a query, and page turns ask for
-  // neighbouring ranges.
-  struct Starts {
-    bool filled = false;
-    CivilSeconds from = 0, to = 0;
-    std::vector<CivilSeconds> walls;
-  };
-  mutable Starts starts;
-};
-
-// The properties the view reads, gathered in one pass over an event.
-struct Props {
-  const ical::Property* dtstart = nullptr;
-  const ical::Property* dtend = nullptr;
-  const ical::Property* duration = nullptr;
-  const ical::Property* status = nullptr;
-  const ical::Property* recurrence_id = nullptr;
-  const ical::Property* sequence = nullptr;
-  std::vector<const ical::Property*> rrules, rdates, exdates;
-};
-
-Props gather(const ical::Component& c) {
-  Props p;
-  for (const auto& item : c.items()) {
-    const auto* prop = std::get_if<ical::Property>(&item);
-    if (!prop) continue;
-    const std::string_view n = prop->name();
-    auto first = [prop](const ical::Property*& slot) {
-      if (!slot) slot = prop;
-    };
-    if (n == "DTSTART"sv) first(p.dtstart);
-    else if (n == "DTEND"sv) first(p.dtend);
-    else if (n == "DURATION"sv) first(p.duration);
-    else if (n == "STATUS"sv) first(p.status);
-    else if (n == "RECURRENCE-ID"sv) first(p.recurrence_id);
-    else if (n == "SEQUENCE"sv) first(p.sequence);
-    else if (n == "RRULE"sv) p.rrules.push_back(prop);
-    else if (n == "RDATE"sv) p.rdates.push_back(prop);
-    else if (n == "EXDATE"sv) p.exdates.push_back(prop);
-  }
-  return p;
-}
-// Reads the times of events from their components.
-class EventReader {
- public:
-  // Zones found are kept by `zones`, which must outlive the events read.
-  EventReader(const ViewSettings& s, ZoneResolver& zones) : settings_(s), zones_(zones) {}
-
-  Event read(const EventDataPtr& record, const Order& order) {
-    return read(record, order, gather(*record->veventobj));
-  }
-
-  Event read(const EventDataPtr& record, const Order& order, const Props& p) {
-    Event e;
-    e.record = record;
-    e.order = order;
-    if (record->calendar != calendar_) {  // events come calendar by calendar
-      calendar_ = record->calendar;
-      tree_ = CalendarsTable.find(calendar_);
-      recent_.clear();
-    }
-    if (auto v = p.dtstart ? value(*p.dtstart, p.dtstart->value()) : std::nullopt) e.start = *v;
-    e.duration = length(p, e.start);
-    if (p.status) e.cancelled = iequal(p.status->value(), "CANCELLED");
-    if (p.recurrence_id) {
-      e.recurrence_id = value(*p.recurrence_id, p.recurrence_id->value());
-      e.recurrence_text = p.recurrence_id->value();
-      if (auto range = p.recurrence_id->param("RANGE")) e.this_and_future = iequal(*range, "THISANDFUTURE");
-    }
-    if (p.sequence) e.sequence = std::strtol(std::string(p.sequence->value()).c_str(), nullptr, 10);
-    if (settings_.expandrepeats && !e.recurrence_id) read_repeats(p, e);
-    return e;
-  }
-
- private:
-  std::optional<TimeValue> value(const ical::Property& p, std::string_view raw) {
-    auto v = ical::parse_date_or_datetime(raw);
-    if (!v) return std::nullopt;
-    TimeValue t;
-    t.wall = civil_seconds(*v);
-    t.is_date = !v->has_time;
-    if (t.is_date || !settings_.localzones) return t;
-    if (raw.back() == 'Z' || raw.back() == 'z') t.zone = &utc_zone();
-    else if (auto tzid = p.param("TZID"); tzid && tree_ && *tree_)
-      t.zone = zone(*tzid);
-    return t;
-  }
-
-  // The calendar's few TZIDs come back with almost every event.
-  const Zone* zone(const std::string& tzid) {
-    for (const auto& [name, known] : recent_)
-      if (name == tzid) return known;
-    const Zone* found = zones_.find(calendar_, **tree_, tzid);
-    recent_.emplace_back(tzid, found);
-    return found;
-  }
-
-  CivilSeconds length(const Props& p, const TimeValue& start) {
-    if (const ical::Property* dtend = p.dtend) {
-      if (auto end = value(*dtend, dtend->value())) {
-        if (start.is_date) {
-          // A DATE-TIME end of an all-day event (which RFC 5545 does not
-          // allow) reaches the local day it falls in, unless at midnight.
-          CivilSeconds wall = end->wall;
-          if (!end->is_date && end->zone && settings_.localzones)
-            wall = local_zone().from_utc(end->zone->to_utc(wall));
-          const std::int64_t past = day_of(wall) + (wall % SECONDS_PER_DAY != 0 ? 1 : 0);
-          return (past - day_of(start.wall)) * SECONDS_PER_DAY;
-        }
-        return in_zone(*end, start.zone) - start.wall;
-      }
-      return 0;
-    }
-    if (p.duration)
-      if (auto d = parse_duration(p.duration->value())) return *d;
-    return 0;
-  }
-
-  void read_repeats(const Props& props, Event& e) {
-    for (const ical::Property* p : props.rrules) {
-      // Many events repeat by the same rule text: it is read once.
-      auto known = rules_.find(p->value());
-      if (known == rules_.end()) known = rules_.emplace(p->value(), RecurrenceRule(p->value())).first;
-      if (known->second.valid()) e.rules.push_back(known->second);
-    }
-    for (const ical::Property* p : props.rdates)
-      for (std::string_view part : split_commas(p->value())) {
-        const std::size_t slash = part.find('/');
-        auto v = value(*p, part.substr(0, slash));
-        if (!v) continue;
-        Extra x{in_zone(*v, e.start.zone), std::nullopt};
-        if (slash != std::string_view::npos) {
-          const std::string_view rest = part.substr(slash + 1);
-          if (auto d = parse_duration(rest)) x.duration = *d;
-          else if (auto end = value(*p, rest)) x.duration = in_zone(*end, e.start.zone) - x.wall;
-        }
-        e.rdates.push_back(x);
-      }
-    for (const ical::Property* p : props.exdates)
-      for (std::string_view part : split_commas(p->value()))
-        if (auto v = value(*p, part)) e.exdates.push_back({in_zone(*v, e.start.zone), v->is_date, nullptr});
-    e.series = !e.rules.empty() || !e.rdates.empty();
-    e.longest = std::max<CivilSeconds>(e.duration, 0);
-    for (const Extra& x : e.rdates) e.longest = std::max(e.longest, x.duration.value_or(0));
-  }
-
-  const ViewSettings& settings_;
-  ZoneResolver& zones_;
-  const ical::ComponentPtr* tree_ = nullptr;
-  std::string calendar_;  // the key tree_ was found under
-  std::vector<std::pair<std::string, const Zone*>> recent_;  // the zones found in it
-  std::unordered_map<std::string_view, RecurrenceRule> rules_;  // by the text they were read from
-};
 
 bool is_timed_start(const Occurrence& o) { return o.first_day && o.start.has_time; }
 
 void sort_day(std::vector<std::pair<Order, Occurrence>>& items, bool by_time) {
-  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return before(a.first, b.first); });
+  // Stable, so that dates of one record on one day keep their order.
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return before(a.first, b.first); });
   if (!by_time) return;
   // All-day events and the later days of long ones first, then by start.
   auto key = [](const Occurrence& o) {
@@ -308,13 +43,25 @@ void sort_day(std::vector<std::pair<Order, Occurrence>>& items, bool by_time) {
 // A wall time of any zone lies less than three days from the same moment's
 // local time: a query reads the singles filed that much around its days.
 constexpr std::int64_t ZONE_DAYS = 3;
+// Events read when asked end by the day after their start as written.
+constexpr std::int64_t ASKED_DAYS = 2;
 
 struct OccurrenceIndex::Data {
+  // Most events are read only when a question reaches their table date, so
+  // that a window can show its first month without reading every event:
+  // those of `asked_calendars` that are not in `read_at_once`.
+  std::vector<std::string> asked_calendars;
+  std::unordered_set<const ical::Component*> read_at_once;
   std::vector<Event> singles;  // shown once each, by the day of their start as written
   std::vector<std::int64_t> single_first_day;
   std::int64_t longest_single_days = 0;  // as written
   std::vector<Event> series;
-  ZoneResolver zones;  // the zones the events' times are read in
+  mutable ZoneResolver zones;  // the zones the events' times are read in
+
+  bool read_when_asked(const EventData& record) const {
+    return std::find(asked_calendars.begin(), asked_calendars.end(), record.calendar) != asked_calendars.end() &&
+           !read_at_once.contains(record.veventobj.get());
+  }
   // The event of each record, made when first asked for.
   mutable std::unordered_map<const EventData*, const Event*> by_record;
   mutable SharedRuleDates shared;  // the series' rules stepped once per shape
@@ -481,19 +228,60 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
   if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return;
   EventReader reader(settings_, data_->zones);
   std::vector<Event> events;
-  // Every event of every calendar, with the record EventsTable holds for
-  // it; one hidden there by a later one with the same uid and date gets a
-  // record of its own, as it occurs all the same.
+  // Events filed in EventsTable per calendar, to tell whether it hides any.
+  std::vector<std::pair<std::string_view, std::size_t>> filed;  // few calendars
+  for (const auto& [date, day] : EventsTable)
+    for (const auto& entry : day) {
+      const std::string& name = entry.second->calendar;
+      auto it = std::find_if(filed.begin(), filed.end(), [&name](const auto& f) { return f.first == name; });
+      if (it == filed.end()) it = filed.insert(it, {name, 0});
+      ++it->second;
+    }
+  // Every event of every calendar that is not read when asked, with the
+  // record EventsTable holds for it; one hidden there by a later one with
+  // the same uid and date gets a record of its own, as it occurs all the same.
   for (const auto& [key, calendar] : CalendarsTable) {
-    const std::vector<ical::ComponentPtr> vevents = calendar->children("VEVENT");
-    if (events.capacity() < events.size() + vevents.size())
-      events.reserve(std::max(events.size() + vevents.size(), 2 * events.capacity()));
-    for (const ical::ComponentPtr& vevent : vevents) {
-      const Props props = gather(*vevent);
-      const auto start = props.dtstart ? ical::parse_date_or_datetime(props.dtstart->value()) : std::nullopt;
+    std::vector<std::pair<const ical::ComponentPtr*, QuickLook>> looks;
+    std::vector<std::size_t> uid_hashes;  // of the UIDs as written
+    std::size_t usable = 0;
+    for (const auto& item : calendar->items()) {
+      const auto* child = std::get_if<ical::ComponentPtr>(&item);
+      if (!child || (*child)->name() != "VEVENT") continue;
+      looks.emplace_back(child, quick_look(**child, settings_.expandrepeats));
+      const QuickLook& look = looks.back().second;
+      usable += look.usable_start;
+      if (look.has_uid) uid_hashes.push_back(std::hash<std::string_view>()(look.uid));
+    }
+    // UIDs that may have other versions: those whose hash comes back (a
+    // rare clash only makes an event read at once).
+    std::sort(uid_hashes.begin(), uid_hashes.end());
+    std::unordered_set<std::size_t> versions;
+    for (std::size_t i = 1; i < uid_hashes.size(); ++i)
+      if (uid_hashes[i] == uid_hashes[i - 1]) versions.insert(uid_hashes[i]);
+    auto single_version = [&versions](std::string_view uid) {
+      return versions.empty() || !versions.contains(std::hash<std::string_view>()(uid));
+    };
+    // With every event in the table, each can be read through it. Other
+    // versions of an event are read at once, to see which one shows (a UID
+    // with escapes may equal another written otherwise).
+    const auto in_table = std::find_if(filed.begin(), filed.end(), [&key](const auto& f) { return f.first == key; });
+    const bool asked = in_table != filed.end() && in_table->second == usable;
+    if (asked) data_->asked_calendars.push_back(key);
+    if (events.capacity() < events.size() + looks.size())
+      events.reserve(std::max(events.size() + looks.size(), 2 * events.capacity()));
+    for (const auto& [vevent_ptr, look] : looks) {
       // An event without a UID is loaded under a key of its own and shown
       // like any other; one without a usable start shows on no day.
-      if (!start) continue;
+      if (!look.usable_start) continue;
+      const ical::ComponentPtr& vevent = *vevent_ptr;
+      if (asked && look.read_when_asked &&
+          (!look.has_uid || (single_version(look.uid) && look.uid.find('\\') == std::string_view::npos))) {
+        reader.resolve_zones(key, look.dtstart, look.dtend);
+        continue;
+      }
+      if (asked) data_->read_at_once.insert(vevent.get());
+      const Props props = gather(*vevent);
+      const auto start = ical::parse_date_or_datetime(props.dtstart->value());
       Edate date = Edate::from_datetime(*start);
       EventDataPtr record;
       std::size_t position = 0;
@@ -588,6 +376,20 @@ std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const
       }
     }
   } else {
+    if (!data_->asked_calendars.empty()) {
+      EventReader reader(settings_, data_->zones);
+      for (std::int64_t d = first - ASKED_DAYS - ZONE_DAYS; d <= last + ZONE_DAYS; ++d) {
+        auto it = EventsTable.find(civil_from_days(d));
+        if (it == EventsTable.end()) continue;
+        std::size_t position = 0;
+        for (const auto& [uid, record] : it->second) {
+          const std::size_t here = position++;
+          if (!data_->read_when_asked(*record)) continue;
+          const Event e = reader.read(record, {&record->calendar, record->orderby, d, here});
+          place(e, e.start.wall, e.duration, false, settings_, first, last, slots);
+        }
+      }
+    }
     const auto& firsts = data_->single_first_day;
     auto it = std::lower_bound(firsts.begin(), firsts.end(), first - data_->longest_single_days - ZONE_DAYS);
     for (std::size_t i = it - firsts.begin(); i < firsts.size() && firsts[i] <= last + ZONE_DAYS; ++i) {
@@ -613,8 +415,15 @@ std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) cons
     for (const Event& e : data_->series) by_record.emplace(e.record.get(), &e);
   }
   const auto found = by_record.find(&record);
-  if (found == by_record.end()) return std::nullopt;  // cancelled or replaced: shown nowhere
-  const Event& e = *found->second;
+  std::optional<Event> asked;  // a single read when asked, read now
+  if (found == by_record.end()) {
+    const auto date = filed_date(record);
+    if (!date || !data_->read_when_asked(record)) return std::nullopt;  // cancelled or replaced: shown nowhere
+    const EventDataPtr* filed = EventsTable.at(*date).find(record.uid);
+    EventReader reader(settings_, data_->zones);
+    asked = reader.read(*filed, {&record.calendar, record.orderby, day_number(*date), 0});
+  }
+  const Event& e = asked ? *asked : *found->second;
   const std::int64_t start_day = day_of(to_local(e.start.wall, e.start, settings_));
   const CivilSeconds w = e.start.wall;
   auto hit = [w](const TimeValue& t) { return matches(t, w); };

@@ -240,6 +240,36 @@ std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart)
   // Past the start's own period, and whatever libical does in it, every
   // period is one of every INTERVAL, stepped alike.
   s.settled = next_period * SECONDS_PER_DAY;
+
+  // Within that period the days depend on where the start lies in it. A
+  // week holds each weekday once, so a weekly rule needs only the start's
+  // weekday, unless it picks months or the week reaches into another year;
+  // a month's days follow from its length and, for weekdays, the start's
+  // weekday; anything else is taken by the start's whole place in its year.
+  const bool by_month = !none(r.by_month);
+  const bool near_new_year = (date.month == 12 && date.day >= 24) || (date.month == 1 && date.day <= 7);
+  const int month_days = static_cast<int>(
+      (date.month == 12 ? days_from_civil(date.year + 1, 1, 1) : days_from_civil(date.year, date.month + 1, 1)) -
+      days_from_civil(date.year, date.month, 1));
+  s.own_key = rule_->text;
+  auto own = [&s](char name, std::int64_t value) {
+    s.own_key += '|';
+    s.own_key += name;
+    s.own_key += std::to_string(value);
+  };
+  if (r.freq == ICAL_WEEKLY_RECURRENCE && !by_month && !near_new_year) {
+    own('w', weekday);
+  } else if (r.freq == ICAL_MONTHLY_RECURRENCE && !by_month && date.month != 12) {
+    own('d', date.day);
+    own('n', month_days);
+    if (by_day) own('w', weekday);
+  } else {
+    const bool leap = days_from_civil(date.year, 3, 1) - days_from_civil(date.year, 2, 1) == 29;
+    own('m', date.month);
+    own('d', date.day);
+    own('w', weekday);
+    own('l', leap);
+  }
   return s;
 }
 
@@ -261,16 +291,15 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
   const CivilSeconds shown_from = from;
   long left = -1;  // dates a COUNT leaves; -1 without one
   if (shape->count > 0) {
-    long seen = 0;
-    rule.expand(dtstart, is_date, zone, dtstart, shape->settled - 1, [&](CivilSeconds w) {
-      ++seen;
+    const std::vector<CivilSeconds> own = own_period(rule, *shape, dtstart, is_date, zone);
+    for (CivilSeconds w : own)
       if (w >= shown_from && w <= to) emit(w);
-    });
-    left = shape->count - seen;
+    left = shape->count - static_cast<long>(own.size());
     if (left <= 0) return;
     from = shape->settled;
   } else if (from < shape->settled) {
-    rule.expand(dtstart, is_date, zone, from, shape->settled - 1, emit);
+    for (CivilSeconds w : own_period(rule, *shape, dtstart, is_date, zone))
+      if (w >= from) emit(w);
     from = shape->settled;
   }
   const std::int64_t start = day_of(dtstart);
@@ -304,6 +333,29 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
     if (left > 0) --left;
     if (w >= shown_from) emit(w);
   }
+}
+
+std::vector<CivilSeconds> SharedRuleDates::own_period(const RecurrenceRule& rule, const RecurrenceRule::Shape& shape,
+                                                      CivilSeconds dtstart, bool is_date, const Zone* zone) {
+  std::vector<CivilSeconds> walls;
+  const std::int64_t day = day_of(dtstart);
+  const CivilSeconds time_of_day = dtstart - day * SECONDS_PER_DAY;
+  const auto [kept, added] = own_.try_emplace(shape.own_key);
+  if (added) {
+    rule.expand(dtstart, is_date, zone, dtstart, shape.settled - 1, [&](CivilSeconds w) {
+      walls.push_back(w);
+      kept->second.after.push_back(day_of(w) - day);
+      if (w - day_of(w) * SECONDS_PER_DAY != time_of_day) kept->second.by_day = false;
+    });
+    return walls;
+  }
+  if (!kept->second.by_day) {  // not days at the start's time: stepped each time
+    rule.expand(dtstart, is_date, zone, dtstart, shape.settled - 1, [&walls](CivilSeconds w) { walls.push_back(w); });
+    return walls;
+  }
+  walls.reserve(kept->second.after.size());
+  for (std::int64_t after : kept->second.after) walls.push_back((day + after) * SECONDS_PER_DAY + time_of_day);
+  return walls;
 }
 
 }  // namespace mobrin

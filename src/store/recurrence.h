@@ -49,11 +49,18 @@ class RecurrenceRule {
   // holds. Rules with equal keys give the same days from there on, each at
   // its own start's time of day; a COUNT takes the first of them. nullopt
   // for other rules.
+  //
+  // `own_key` names the dates within the start's own period (up to
+  // `settled`): the rule's whole text and the fields of the start that can
+  // decide them (its weekday, day of the month and the month's length, or
+  // its whole place in the year, as the rule's parts ask). Starts with equal
+  // keys have those dates on the same days after their own start's day.
   struct Shape {
     std::string key;
     std::string endless;  // the rule's parts without COUNT
     long count = 0;
     CivilSeconds settled = 0;
+    std::string own_key;
   };
   std::optional<Shape> shape(CivilSeconds dtstart) const;
 
@@ -81,6 +88,19 @@ class SharedRuleDates {
     std::vector<std::int64_t> days;
   };
   std::unordered_map<std::string, Days> kept_;
+
+  // The starts of `rule` from `dtstart` to the end of its own period.
+  // Stepping it cost a libical iterator per event, most of a question over
+  // many repeating events: the dates are kept by Shape::own_key, as days
+  // after the start, for every later start with that key (all-day or timed
+  // alike).
+  std::vector<CivilSeconds> own_period(const RecurrenceRule& rule, const RecurrenceRule::Shape& shape,
+                                       CivilSeconds dtstart, bool is_date, const Zone* zone);
+  struct OwnDays {
+    bool by_day = true;  // every date fell at the start's time of day
+    std::vector<std::int64_t> after;  // days after the start's day
+  };
+  std::unordered_map<std::string, OwnDays> own_;
 };
 
 }  // namespace mobrin

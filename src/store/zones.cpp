@@ -1,6 +1,5 @@
 #include "store/zones.h"
 
-#include <libical/ical.h>
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -12,6 +11,7 @@
 #include "base/trace.h"
 #include "ical/datetime.h"
 #include "ical/write.h"
+#include "store/vtimezone_zone.h"
 
 namespace mobrin {
 namespace {
@@ -44,41 +44,6 @@ class LocalZone final : public Zone {
     if (!localtime_r(&t, &tm)) return 0;
     return tm.tm_gmtoff;
   }
-};
-
-struct IcalZoneFree {
-  void operator()(icaltimezone* z) const { icaltimezone_free(z, 1); }
-};
-
-icaltimetype ical_time(CivilSeconds s, icaltimezone* zone) {
-  const ical::DateTimeValue v = civil_value(s, true);
-  icaltimetype t = icaltime_null_time();
-  t.year = v.year;
-  t.month = v.month;
-  t.day = v.day;
-  t.hour = v.hour;
-  t.minute = v.minute;
-  t.second = v.second;
-  t.zone = zone;
-  return t;
-}
-
-class VtimezoneZone final : public Zone {
- public:
-  explicit VtimezoneZone(icaltimezone* zone) : zone_(zone) {}
-  CivilSeconds to_utc(CivilSeconds wall) const override {
-    icaltimetype t = ical_time(wall, zone_.get());
-    int dst = 0;
-    return wall - icaltimezone_get_utc_offset(zone_.get(), &t, &dst);
-  }
-  CivilSeconds from_utc(CivilSeconds utc) const override {
-    icaltimetype t = ical_time(utc, icaltimezone_get_utc_timezone());
-    int dst = 0;
-    return utc + icaltimezone_get_utc_offset_of_utc_time(zone_.get(), &t, &dst);
-  }
-
- private:
-  std::unique_ptr<icaltimezone, IcalZoneFree> zone_;
 };
 
 class IcuZone final : public Zone {
@@ -184,23 +149,9 @@ const Zone& local_zone() {
   return zone;
 }
 
-std::unique_ptr<Zone> zone_from_vtimezone(const ical::Component& vtimezone) {
+std::unique_ptr<Zone> zone_from_vtimezone(const ical::Component& vtimezone, ZoneReading reading) {
   // libical reads only this component's text, never a whole file.
-  const std::string text = ical::serialize(vtimezone);
-  icalcomponent* comp = icalparser_parse_string(text.c_str());
-  if (!comp) return nullptr;
-  if (icalcomponent_isa(comp) != ICAL_VTIMEZONE_COMPONENT ||
-      !icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT)) {
-    icalcomponent_free(comp);
-    return nullptr;
-  }
-  icaltimezone* zone = icaltimezone_new();
-  if (!icaltimezone_set_component(zone, comp)) {
-    icalcomponent_free(comp);
-    icaltimezone_free(zone, 1);
-    return nullptr;
-  }
-  return std::make_unique<VtimezoneZone>(zone);  // the zone owns comp now
+  return vtimezone_zone(ical::serialize(vtimezone), reading);
 }
 
 std::unique_ptr<Zone> zone_from_name(std::string_view name) {

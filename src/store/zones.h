@@ -31,9 +31,15 @@ const Zone& utc_zone();
 // The computer's zone: the TZ environment variable, else the system's.
 const Zone& local_zone();
 
+// How a VTIMEZONE is read: Quick takes the rules of a recent year for the
+// times they decide (see zones.cpp); Whole steps the definition from its
+// start for every time, which is what Quick is checked against.
+enum class ZoneReading { Quick, Whole };
+
 // A zone following a VTIMEZONE component's rules; nullptr when they cannot
 // be read.
-std::unique_ptr<Zone> zone_from_vtimezone(const ical::Component& vtimezone);
+std::unique_ptr<Zone> zone_from_vtimezone(const ical::Component& vtimezone,
+                                          ZoneReading reading = ZoneReading::Quick);
 // A zone by IANA name ("Europe/London") or Windows name ("W. Europe
 // Standard Time"); nullptr when ICU knows neither.
 std::unique_ptr<Zone> zone_from_name(std::string_view name);

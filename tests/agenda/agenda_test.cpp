@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agenda/agenda_run.h"
+#include "app/agenda.h"
 #include "support/files.h"
 
 namespace {
@@ -163,6 +165,17 @@ TEST(Agenda, CalendarsSortByNameAndSummariesShowOnOneLine) {
   EXPECT_EQ(r.out,
             "2024-06-01\tall-day\tB.ics\ttwo lines and tab\n"
             "2024-06-01\tall-day\tb.ics\ttwo lines and tab\n");
+}
+
+TEST(Agenda, EachRunOfBlanksInASummaryIsOneBlank) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"plain words", "plain words"},
+      {"  \t lead and trail \r\n", " lead and trail "},
+      {"a\tb\nc\vd\fe\rf", "a b c d e f"},
+      {"Gr\xc3\xbc\xc3\x9f""e \n\n Z\xc3\xbcrich", "Gr\xc3\xbc\xc3\x9f""e Z\xc3\xbcrich"},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(mobrin::one_line(text), want) << text;
 }
 
 TEST(Agenda, UnknownZoneIsTakenAsWrittenAndReportedOnce) {

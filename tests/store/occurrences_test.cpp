@@ -134,6 +134,54 @@ TEST_F(Occurrences, DatesAfterAThisAndFutureOverrideShowItsRecordAndKeepTheirOwn
   tzset();
 }
 
+// Most events are read only when a question reaches their table date. The
+// ones that may show far from it, or whose showing depends on others, must
+// show all the same: a span of weeks asked from its middle, a start in a
+// zone a day ahead of the local one filed after the range, an end at the
+// next day's night, the later of two versions of one UID, and two events
+// the table files under one uid and date (in a calendar of their own).
+TEST_F(Occurrences, EventsReadWhenAskedShowAsIfEveryEventWereRead) {
+  mobrin::load_calendar_text(
+      "a.ics", "a.ics",
+      calendar(event("weeks", ";VALUE=DATE:20240301", "20230101T000000Z", "DTEND;VALUE=DATE:20240321\r\n") +
+               event("ahead", ";TZID=Pacific/Kiritimati:20240309T080000", "20230101T000000Z",
+                     "DTEND;TZID=Pacific/Kiritimati:20240309T090000\r\n") +
+               event("night", ":20240306T220000", "20230101T000000Z", "DTEND:20240307T020000\r\n") +
+               event("day", ":20240305T120000", "20230101T000000Z", "DURATION:P1D\r\n") +
+               event("v", ":20240306T100000", "20230101T000000Z", "SEQUENCE:1\r\n") +
+               event("v", ":20240307T100000", "20230101T000000Z", "SEQUENCE:2\r\n") +
+               event("far", ";TZID=Nowhere/Atlantis:20300101T100000", "20230101T000000Z")));
+  mobrin::load_calendar_text("b.ics", "b.ics",
+                             calendar(event("h", ":20240306T090000", "20230101T000000Z") +
+                                      event("h", ":20240306T180000", "20230101T000000Z")));
+  setenv("TZ", "Pacific/Honolulu", 1);  // a day behind Kiritimati
+  tzset();
+  ::testing::internal::CaptureStderr();
+  const mobrin::OccurrenceIndex index(ViewSettings{true, true, true, true});
+  // An unknown zone is reported when the index is made, not when (or
+  // whether) a question reaches its event.
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Nowhere/Atlantis"), std::string::npos);
+  std::vector<std::string> shown;
+  for (const auto& day : index.days(Edate(3, 5, 2024), Edate(3, 8, 2024)))
+    for (const auto& o : day.occurrences)
+      shown.push_back(std::to_string(day.date.day) + " " + o.record->calendar + " " +
+                      (mobrin::shows_start_time(o) ? mobrin::start_time_text(o) : "all-day") + " " + o.record->uid);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "5 a.ics all-day weeks", "5 a.ics 12:00 day",                            //
+                       "6 a.ics all-day weeks", "6 a.ics all-day day", "6 b.ics 09:00 h",        //
+                       "6 b.ics 18:00 h", "6 a.ics 22:00 night",                                 //
+                       "7 a.ics all-day weeks", "7 a.ics all-day night", "7 a.ics 10:00 v",      //
+                       "8 a.ics all-day weeks", "8 a.ics 08:00 ahead"}));
+  // Find's jump: the local day of a single read when asked; none for the
+  // version the later one replaces.
+  const auto ahead = *EventsTable.at(Edate(3, 9, 2024)).find("ahead");
+  EXPECT_EQ(index.first_day_of(*ahead), Edate(3, 8, 2024));
+  const auto old_version = *EventsTable.at(Edate(3, 6, 2024)).find("v");
+  EXPECT_EQ(index.first_day_of(*old_version), std::nullopt);
+  unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(Occurrences, ViewSettingsAreFalseWhenAbsentAndWarnNothing) {
   std::vector<std::string> lines = traced([&] {
     const ViewSettings s = mobrin::view_settings();

@@ -165,6 +165,43 @@ TEST(Recurrence, QuickStartsAndSharedDaysEqualSteppingFromTheStart) {
   EXPECT_GT(dated, static_cast<int>(std::size(CASES) * std::size(STARTS)) * 9 / 10);
 }
 
+// Each start's own period is stepped once for all starts that lie alike in
+// it (the same weekday, or day of a month of the same length, ...). Starts
+// on every day around two new years (one in a leap year) and the ends of
+// 30-day months, all-day and timed in turn, each asked from its start and
+// from a few days later to a week past its own period: the dates equal
+// libical's stepping from that very start, for every shared rule above.
+TEST(Recurrence, OwnPeriodsSharedBetweenStartsEqualSteppingFromEachStart) {
+  const char* const WINDOWS[][2] = {
+      {"20111220", "20120305"}, {"20141220", "20150305"}, {"20130424", "20130503"},
+      {"20130924", "20131003"}, {"20000220", "20000302"},
+  };
+  for (const Case& c : CASES) {
+    if (!c.shared) continue;
+    const RecurrenceRule rule(c.rule);
+    SharedRuleDates shared;
+    bool timed = false;
+    for (const auto& window : WINDOWS)
+      for (CivilSeconds day = at(window[0]); day <= at(window[1]); day += SECONDS_PER_DAY) {
+        timed = !timed;
+        const CivilSeconds start = day + (timed ? 17 * 3600 + 45 * 60 : 0);
+        SCOPED_TRACE(std::string(c.rule) + " from " + shown(start) + (timed ? "" : " (all day)"));
+        const auto shape = rule.shape(start);
+        ASSERT_TRUE(shape);
+        const CivilSeconds to = shape->settled + 7 * SECONDS_PER_DAY;
+        std::vector<CivilSeconds> all;
+        rule.expand(start, !timed, nullptr, start, to, [&all](CivilSeconds s) { all.push_back(s); });
+        for (const CivilSeconds from : {start, start + 3 * SECONDS_PER_DAY}) {
+          std::vector<CivilSeconds> want, got;
+          for (CivilSeconds s : all)
+            if (s >= from) want.push_back(s);
+          shared.expand(rule, start, !timed, nullptr, from, to, [&got](CivilSeconds s) { got.push_back(s); });
+          EXPECT_EQ(shown(got), shown(want));
+        }
+      }
+  }
+}
+
 TEST(Recurrence, SharedDaysKeepEachEventsTimeOfDayAndItsOwnFirstDates) {
   // Two events by one rule, on other days and at other times, asked for in
   // turn: each gets its own time, and the later one nothing before its start.

@@ -1,0 +1,229 @@
+#include "store/vtimezone_zone.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include "ical/datetime.h"
+#include "store/civil_time.h"
+
+namespace mobrin {
+namespace {
+
+struct IcalZoneFree {
+  void operator()(icaltimezone* z) const { icaltimezone_free(z, 1); }
+};
+
+icaltimetype ical_time(CivilSeconds s, icaltimezone* zone) {
+  const ical::DateTimeValue v = civil_value(s, true);
+  icaltimetype t = icaltime_null_time();
+  t.year = v.year;
+  t.month = v.month;
+  t.day = v.day;
+  t.hour = v.hour;
+  t.minute = v.minute;
+  t.second = v.second;
+  t.zone = zone;
+  return t;
+}
+
+using IcalZonePtr = std::unique_ptr<icaltimezone, IcalZoneFree>;
+
+// A VTIMEZONE read by libical; nullptr when libical cannot use it. `comp`
+// is owned by the zone made (or freed).
+IcalZonePtr ical_zone(icalcomponent* comp) {
+  if (icalcomponent_isa(comp) != ICAL_VTIMEZONE_COMPONENT ||
+      !icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT)) {
+    icalcomponent_free(comp);
+    return nullptr;
+  }
+  icaltimezone* zone = icaltimezone_new();
+  if (!icaltimezone_set_component(zone, comp)) {
+    icalcomponent_free(comp);
+    icaltimezone_free(zone, 1);
+    return nullptr;
+  }
+  return IcalZonePtr(zone);  // the zone owns comp now
+}
+
+CivilSeconds ical_to_utc(icaltimezone* zone, CivilSeconds wall) {
+  icaltimetype t = ical_time(wall, zone);
+  int dst = 0;
+  return wall - icaltimezone_get_utc_offset(zone, &t, &dst);
+}
+
+CivilSeconds ical_from_utc(icaltimezone* zone, CivilSeconds utc) {
+  icaltimetype t = ical_time(utc, icaltimezone_get_utc_timezone());
+  int dst = 0;
+  return utc + icaltimezone_get_utc_offset_of_utc_time(zone, &t, &dst);
+}
+
+bool none(const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; }
+
+// A rule of a zone's observance that falls on the same days in any two
+// years whose calendars agree: every year, in one month, on weekdays that
+// each month has (the first to fourth or the last of one, or all of them).
+bool yearly_by_weekday(const icalrecurrencetype& r) {
+  if (r.freq != ICAL_YEARLY_RECURRENCE || r.count != 0 || !icaltime_is_null_time(r.until) || r.interval > 1 ||
+      r.rscale != nullptr)
+    return false;
+  if (none(r.by_month) || r.by_month[1] != ICAL_RECURRENCE_ARRAY_MAX || none(r.by_day)) return false;
+  for (const short* list : {r.by_second, r.by_minute, r.by_hour, r.by_month_day, r.by_year_day, r.by_week_no,
+                            r.by_set_pos})
+    if (!none(list)) return false;
+  for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+    const int pos = icalrecurrencetype_day_position(r.by_day[i]);
+    if (pos < -1 || pos > 4) return false;
+  }
+  return true;
+}
+
+int year_of(CivilSeconds s) { return civil_from_days(day_of(s)).year; }
+
+// Every 28 years the Gregorian calendar repeats its weekdays, from 1901 to
+// 2099.
+constexpr int CYCLE_YEARS = 28;
+constexpr CivilSeconds CYCLE_SECONDS = 10227 * SECONDS_PER_DAY;
+constexpr int CYCLE_FIRST = 1901, CYCLE_LAST = 2099;
+
+// A zone of a VTIMEZONE, by libical. libical works out a zone's changes
+// of offset from each observance's DTSTART (often 1970) to five years
+// past today, stepping the rules at some 75,000 instructions a date, the
+// first time a zone converts a time. A zone whose observances all repeat
+// every year by weekday without end changes on the same days in years
+// whose calendars agree, once every rule has started: such a zone is also
+// read from a recent year on (its DTSTARTs moved to their dates in that
+// year), and a time of an earlier year is converted as the same time 28
+// years on (or more), which gives the same offset. Other times and other
+// zones use the whole definition, stepped when first needed.
+class VtimezoneZone final : public Zone {
+ public:
+  explicit VtimezoneZone(std::string text) : text_(std::move(text)) {}
+  // False when libical cannot use the definition.
+  bool valid(ZoneReading reading) {
+    if (!whole()) return false;
+    if (reading == ZoneReading::Quick) recent();
+    return true;
+  }
+
+  CivilSeconds to_utc(CivilSeconds wall) const override {
+    if (auto shift = shift_for(year_of(wall))) return ical_to_utc(recent_.get(), wall + *shift) - *shift;
+    return ical_to_utc(whole(), wall);
+  }
+  CivilSeconds from_utc(CivilSeconds utc) const override {
+    if (auto shift = shift_for(year_of(utc))) return ical_from_utc(recent_.get(), utc + *shift) - *shift;
+    return ical_from_utc(whole(), utc);
+  }
+
+ private:
+  // The definition read from a recent year on, when it can be.
+  bool recent() {
+    icalcomponent* comp = icalparser_parse_string(text_.c_str());
+    if (!comp) return false;
+    if (icalcomponent_isa(comp) != ICAL_VTIMEZONE_COMPONENT) {
+      icalcomponent_free(comp);
+      return false;
+    }
+    // The first year every rule has started in.
+    int started = 0;
+    bool any = false;
+    for (icalcomponent* obs = icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT); obs;
+         obs = icalcomponent_get_next_component(comp, ICAL_ANY_COMPONENT)) {
+      icalproperty* start = icalcomponent_get_first_property(obs, ICAL_DTSTART_PROPERTY);
+      icalproperty* rule = icalcomponent_get_first_property(obs, ICAL_RRULE_PROPERTY);
+      if (!start || !rule || icalcomponent_count_properties(obs, ICAL_RRULE_PROPERTY) != 1 ||
+          icalcomponent_get_first_property(obs, ICAL_RDATE_PROPERTY) ||
+          icalcomponent_get_first_property(obs, ICAL_EXDATE_PROPERTY) || !yearly_by_weekday(icalproperty_get_rrule(rule))) {
+        icalcomponent_free(comp);
+        icalerror_clear_errno();
+        return false;
+      }
+      started = std::max(started, icalproperty_get_dtstart(start).year + 1);
+      any = true;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    gmtime_r(&now, &today);
+    // libical steps every zone to five years past today in any case.
+    const int from = std::max(started, today.tm_year + 1900 - 3);
+    if (!any || from < CYCLE_FIRST + 2 || from > CYCLE_LAST - 2 * CYCLE_YEARS) {
+      icalcomponent_free(comp);
+      return false;
+    }
+    for (icalcomponent* obs = icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT); obs;
+         obs = icalcomponent_get_next_component(comp, ICAL_ANY_COMPONENT)) {
+      icalproperty* start = icalcomponent_get_first_property(obs, ICAL_DTSTART_PROPERTY);
+      const icaltimetype dtstart = icalproperty_get_dtstart(start);
+      std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> it(
+          icalrecur_iterator_new(icalproperty_get_rrule(icalcomponent_get_first_property(obs, ICAL_RRULE_PROPERTY)),
+                                 dtstart),
+          icalrecur_iterator_free);
+      icaltimetype first = icaltime_null_time();  // its date in year `from`
+      if (it && dtstart.year < from - 1) {
+        icaltimetype jump = icaltime_null_time();
+        jump.year = from - 1;
+        jump.month = jump.day = 1;
+        icalrecur_iterator_set_start(it.get(), jump);
+      }
+      for (int step = 0; it && step < 400; ++step) {
+        const icaltimetype t = icalrecur_iterator_next(it.get());
+        if (icaltime_is_null_time(t) || t.year > from) break;
+        if (t.year == from) {
+          first = t;
+          break;
+        }
+      }
+      if (icaltime_is_null_time(first)) {
+        icalcomponent_free(comp);
+        icalerror_clear_errno();
+        return false;
+      }
+      icalproperty_set_dtstart(start, first);
+    }
+    icalerror_clear_errno();
+    recent_ = ical_zone(comp);
+    if (!recent_) return false;
+    first_year_ = from + 2;
+    started_ = started + 2;
+    return true;
+  }
+
+  // How far to move a time of `year` for the recent definition to convert
+  // it; nullopt when only the whole one can (a year before every rule
+  // started, or outside the years the calendar repeats in).
+  std::optional<CivilSeconds> shift_for(int year) const {
+    if (!recent_ || year < started_ || year < CYCLE_FIRST + 1 || year > CYCLE_LAST - 1) return std::nullopt;
+    if (year >= first_year_) return 0;
+    const int cycles = (first_year_ - year + CYCLE_YEARS - 1) / CYCLE_YEARS;
+    if (year + cycles * CYCLE_YEARS > CYCLE_LAST - 1) return std::nullopt;
+    return cycles * CYCLE_SECONDS;
+  }
+
+  icaltimezone* whole() {
+    if (!whole_) {
+      icalcomponent* comp = icalparser_parse_string(text_.c_str());
+      if (comp) whole_ = ical_zone(comp);
+      icalerror_clear_errno();
+    }
+    return whole_.get();
+  }
+  icaltimezone* whole() const { return whole_.get(); }  // made by valid()
+
+  std::string text_;
+  IcalZonePtr recent_;
+  int first_year_ = 0, started_ = 0;
+  IcalZonePtr whole_;
+};
+
+}  // namespace
+
+std::unique_ptr<Zone> vtimezone_zone(std::string text, ZoneReading reading) {
+  auto zone = std::make_unique<VtimezoneZone>(std::move(text));
+  if (!zone->valid(reading)) return nullptr;
+  return zone;
+}
+
+}  // namespace mobrin
