@@ -264,7 +264,8 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
     // With every event in the table, each can be read through it. Other
     // versions of an event are read at once, to see which one shows (a UID
     // with escapes may equal another written otherwise).
-    const auto in_table = std::find_if(filed.begin(), filed.end(), [&key](const auto& f) { return f.first == key; });
+    const std::string& name = key;  // a lambda may not capture a structured binding (C++20 as clang reads it)
+    const auto in_table = std::find_if(filed.begin(), filed.end(), [&name](const auto& f) { return f.first == name; });
     const bool asked = in_table != filed.end() && in_table->second == usable;
     if (asked) data_->asked_calendars.push_back(key);
     if (events.capacity() < events.size() + looks.size())

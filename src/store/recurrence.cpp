@@ -340,8 +340,9 @@ std::vector<CivilSeconds> SharedRuleDates::own_period(const RecurrenceRule& rule
   std::vector<CivilSeconds> walls;
   const std::int64_t day = day_of(dtstart);
   const CivilSeconds time_of_day = dtstart - day * SECONDS_PER_DAY;
-  const auto [kept, added] = own_.try_emplace(shape.own_key);
-  if (added) {
+  const auto inserted = own_.try_emplace(shape.own_key);
+  const auto kept = inserted.first;  // named apart: a lambda below uses it
+  if (inserted.second) {
     rule.expand(dtstart, is_date, zone, dtstart, shape.settled - 1, [&](CivilSeconds w) {
       walls.push_back(w);
       kept->second.after.push_back(day_of(w) - day);
