@@ -16,6 +16,18 @@ namespace {
 struct IcalZoneFree {
   void operator()(icaltimezone* z) const { icaltimezone_free(z, 1); }
 };
+struct IcalComponentFree {
+  void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using IcalComponentPtr = std::unique_ptr<icalcomponent, IcalComponentFree>;
+
+// The definition read by libical; null when it does not read. libical's
+// error flag is cleared: it would linger into the next call.
+IcalComponentPtr parse_vtimezone(const std::string& text) {
+  IcalComponentPtr comp(icalparser_parse_string(text.c_str()));
+  icalerror_clear_errno();
+  return comp;
+}
 
 icaltimetype ical_time(CivilSeconds s, icaltimezone* zone) {
   const ical::DateTimeValue v = civil_value(s, true);
@@ -32,21 +44,15 @@ icaltimetype ical_time(CivilSeconds s, icaltimezone* zone) {
 
 using IcalZonePtr = std::unique_ptr<icaltimezone, IcalZoneFree>;
 
-// A VTIMEZONE read by libical; nullptr when libical cannot use it. `comp`
-// is owned by the zone made (or freed).
-IcalZonePtr ical_zone(icalcomponent* comp) {
-  if (icalcomponent_isa(comp) != ICAL_VTIMEZONE_COMPONENT ||
-      !icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT)) {
-    icalcomponent_free(comp);
+// A VTIMEZONE read by libical; nullptr when libical cannot use it.
+IcalZonePtr ical_zone(IcalComponentPtr comp) {
+  if (!comp || icalcomponent_isa(comp.get()) != ICAL_VTIMEZONE_COMPONENT ||
+      !icalcomponent_get_first_component(comp.get(), ICAL_ANY_COMPONENT))
     return nullptr;
-  }
-  icaltimezone* zone = icaltimezone_new();
-  if (!icaltimezone_set_component(zone, comp)) {
-    icalcomponent_free(comp);
-    icaltimezone_free(zone, 1);
-    return nullptr;
-  }
-  return IcalZonePtr(zone);  // the zone owns comp now
+  IcalZonePtr zone(icaltimezone_new());
+  if (!icaltimezone_set_component(zone.get(), comp.get())) return nullptr;
+  comp.release();  // the zone owns it now
+  return zone;
 }
 
 CivilSeconds ical_to_utc(icaltimezone* zone, CivilSeconds wall) {
@@ -121,13 +127,30 @@ class VtimezoneZone final : public Zone {
  private:
   // The definition read from a recent year on, when it can be.
   bool recent() {
-    icalcomponent* comp = icalparser_parse_string(text_.c_str());
-    if (!comp) return false;
-    if (icalcomponent_isa(comp) != ICAL_VTIMEZONE_COMPONENT) {
-      icalcomponent_free(comp);
-      return false;
-    }
-    // The first year every rule has started in.
+    IcalComponentPtr comp = parse_vtimezone(text_);
+    if (!comp || icalcomponent_isa(comp.get()) != ICAL_VTIMEZONE_COMPONENT) return false;
+    const std::optional<int> started = rules_started(comp.get());
+    if (!started) return false;
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    gmtime_r(&now, &today);
+    // libical steps every zone to five years past today in any case.
+    const int from = std::max(*started, today.tm_year + 1900 - 3);
+    if (from < CYCLE_FIRST + 2 || from > CYCLE_LAST - 2 * CYCLE_YEARS) return false;
+    const bool moved = move_starts_to(comp.get(), from);
+    icalerror_clear_errno();
+    if (!moved) return false;
+    recent_ = ical_zone(std::move(comp));
+    if (!recent_) return false;
+    first_year_ = from + 2;
+    started_ = *started + 2;
+    return true;
+  }
+
+  // The first year every observance's rule has started in; nullopt unless
+  // each has one rule, repeating yearly by weekday without end, and no
+  // RDATE or EXDATE.
+  static std::optional<int> rules_started(icalcomponent* comp) {
     int started = 0;
     bool any = false;
     for (icalcomponent* obs = icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT); obs;
@@ -137,22 +160,18 @@ class VtimezoneZone final : public Zone {
       if (!start || !rule || icalcomponent_count_properties(obs, ICAL_RRULE_PROPERTY) != 1 ||
           icalcomponent_get_first_property(obs, ICAL_RDATE_PROPERTY) ||
           icalcomponent_get_first_property(obs, ICAL_EXDATE_PROPERTY) || !yearly_by_weekday(icalproperty_get_rrule(rule))) {
-        icalcomponent_free(comp);
         icalerror_clear_errno();
-        return false;
+        return std::nullopt;
       }
       started = std::max(started, icalproperty_get_dtstart(start).year + 1);
       any = true;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    gmtime_r(&now, &today);
-    // libical steps every zone to five years past today in any case.
-    const int from = std::max(started, today.tm_year + 1900 - 3);
-    if (!any || from < CYCLE_FIRST + 2 || from > CYCLE_LAST - 2 * CYCLE_YEARS) {
-      icalcomponent_free(comp);
-      return false;
-    }
+    return any ? std::optional(started) : std::nullopt;
+  }
+
+  // Moves each observance's DTSTART to its rule's date in year `from`;
+  // false when a rule has none there.
+  static bool move_starts_to(icalcomponent* comp, int from) {
     for (icalcomponent* obs = icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT); obs;
          obs = icalcomponent_get_next_component(comp, ICAL_ANY_COMPONENT)) {
       icalproperty* start = icalcomponent_get_first_property(obs, ICAL_DTSTART_PROPERTY);
@@ -176,18 +195,9 @@ class VtimezoneZone final : public Zone {
           break;
         }
       }
-      if (icaltime_is_null_time(first)) {
-        icalcomponent_free(comp);
-        icalerror_clear_errno();
-        return false;
-      }
+      if (icaltime_is_null_time(first)) return false;
       icalproperty_set_dtstart(start, first);
     }
-    icalerror_clear_errno();
-    recent_ = ical_zone(comp);
-    if (!recent_) return false;
-    first_year_ = from + 2;
-    started_ = started + 2;
     return true;
   }
 
@@ -203,11 +213,7 @@ class VtimezoneZone final : public Zone {
   }
 
   icaltimezone* whole() {
-    if (!whole_) {
-      icalcomponent* comp = icalparser_parse_string(text_.c_str());
-      if (comp) whole_ = ical_zone(comp);
-      icalerror_clear_errno();
-    }
+    if (!whole_) whole_ = ical_zone(parse_vtimezone(text_));
     return whole_.get();
   }
   icaltimezone* whole() const { return whole_.get(); }  // made by valid()
