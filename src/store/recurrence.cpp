@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "store/libical_time.h"
 #include "store/zones.h"
 
 namespace mobrin {
@@ -17,19 +18,6 @@ struct RecurrenceRule::Rule {
 };
 
 namespace {
-
-icaltimetype wall_time(CivilSeconds s, bool is_date) {
-  const ical::DateTimeValue v = civil_value(s, !is_date);
-  icaltimetype t = icaltime_null_time();
-  t.year = v.year;
-  t.month = v.month;
-  t.day = v.day;
-  t.hour = v.hour;
-  t.minute = v.minute;
-  t.second = v.second;
-  t.is_date = is_date ? 1 : 0;
-  return t;
-}
 
 CivilSeconds seconds_of(const icaltimetype& t) {
   ical::DateTimeValue v;
@@ -143,9 +131,9 @@ void RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone
     if (icaltime_is_utc(r.until) && zone && is_date && !r.until.is_date)
       until = zone->from_utc(until);
     if (!is_date && r.until.is_date) until += SECONDS_PER_DAY - 1;
-    r.until = wall_time(is_date ? day_of(until) * SECONDS_PER_DAY : until, is_date);
+    r.until = libical_time(is_date ? day_of(until) * SECONDS_PER_DAY : until, is_date);
   }
-  std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(r, wall_time(dtstart, is_date)));
+  std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(r, libical_time(dtstart, is_date)));
   if (!it) {
     icalerror_clear_errno();
     return;
@@ -154,7 +142,7 @@ void RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone
   // a rule with COUNT must be counted from its start.
   const CivilSeconds jump = from - 7 * SECONDS_PER_DAY;
   if (r.count == 0 && jump > dtstart)
-    icalrecur_iterator_set_start(it.get(), wall_time(is_date ? day_of(jump) * SECONDS_PER_DAY : jump, is_date));
+    icalrecur_iterator_set_start(it.get(), libical_time(is_date ? day_of(jump) * SECONDS_PER_DAY : jump, is_date));
   for (long step = 0; step < MAX_STEPS; ++step) {
     const icaltimetype t = icalrecur_iterator_next(it.get());
     if (icaltime_is_null_time(t)) break;

@@ -9,6 +9,7 @@
 
 #include "ical/datetime.h"
 #include "store/civil_time.h"
+#include "store/libical_time.h"
 
 namespace mobrin {
 namespace {
@@ -29,18 +30,6 @@ IcalComponentPtr parse_vtimezone(const std::string& text) {
   return comp;
 }
 
-icaltimetype ical_time(CivilSeconds s, icaltimezone* zone) {
-  const ical::DateTimeValue v = civil_value(s, true);
-  icaltimetype t = icaltime_null_time();
-  t.year = v.year;
-  t.month = v.month;
-  t.day = v.day;
-  t.hour = v.hour;
-  t.minute = v.minute;
-  t.second = v.second;
-  t.zone = zone;
-  return t;
-}
 
 using IcalZonePtr = std::unique_ptr<icaltimezone, IcalZoneFree>;
 
@@ -56,13 +45,13 @@ IcalZonePtr ical_zone(IcalComponentPtr comp) {
 }
 
 CivilSeconds ical_to_utc(icaltimezone* zone, CivilSeconds wall) {
-  icaltimetype t = ical_time(wall, zone);
+  icaltimetype t = libical_time(wall, false, zone);
   int dst = 0;
   return wall - icaltimezone_get_utc_offset(zone, &t, &dst);
 }
 
 CivilSeconds ical_from_utc(icaltimezone* zone, CivilSeconds utc) {
-  icaltimetype t = ical_time(utc, icaltimezone_get_utc_timezone());
+  icaltimetype t = libical_time(utc, false, icaltimezone_get_utc_timezone());
   int dst = 0;
   return utc + icaltimezone_get_utc_offset_of_utc_time(zone, &t, &dst);
 }
