@@ -28,6 +28,7 @@
 #include "config/settings_startup.h"
 #include "gui/folder_watch.h"
 #include "gui/month_window.h"
+#include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
@@ -170,6 +171,13 @@ int run_program(const char* argv0) {
 #endif
 
   const std::vector<UnreadableCalendar> unreadable = load_calendars();
+  // What the main window shows on opening (today's month) is worked out on
+  // another core while Tk starts; nothing changes the store before the
+  // window asks for it. Tcl sets the locale first, which the thread's C
+  // library calls read.
+  tk::Interp::set_up_tcl(argv0);
+  const auto [first, last] = month_shown(ViewDateManager());
+  prepare_shown_occurrences(first, last);
   create_marker();
 
   {

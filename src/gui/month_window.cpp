@@ -538,11 +538,14 @@ std::size_t MonthWindow::entries_per_cell() {
   return static_cast<std::size_t>(std::max(1, room / entry_height));
 }
 
+std::pair<Edate, Edate> month_shown(const ViewDateManager& viewdate) {
+  const int last_day = ical::days_in_month(viewdate.year(), viewdate.month());
+  return {Edate(viewdate.month(), 1, viewdate.year()), Edate(viewdate.month(), last_day, viewdate.year())};
+}
+
 void MonthWindow::fill_events() {
   std::vector<EventEntries::Day> days;
-  const int last_day = ical::days_in_month(viewdate.year(), viewdate.month());
-  const Edate first(viewdate.month(), 1, viewdate.year());
-  const Edate last(viewdate.month(), last_day, viewdate.year());
+  const auto [first, last] = month_shown(viewdate);
   const std::vector<DayOccurrences> shown = shown_days(first, last);
   const bool showtimes = shown_settings().showtimes;
   const std::size_t fit = entries_per_cell();

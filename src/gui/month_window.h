@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/value.h"
@@ -30,6 +31,10 @@ extern std::vector<MonthWindowPtr> OpenMonthWindows;
 
 // Empties OpenMonthWindows, destroying the clones' toplevels (end of the run, tests).
 void close_all_month_windows();
+
+// The first and last day of `viewdate`'s month: the days a window on it
+// shows events of.
+std::pair<Edate, Edate> month_shown(const ViewDateManager& viewdate);
 
 // The currentdaycolor setting as read once at start-up. Start-up sets it;
 // when unset, the first shading reads Configs once and keeps the value.

@@ -1,16 +1,49 @@
 #include "gui/shown_occurrences.h"
 
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "store/queries.h"
+#include "store/zones.h"
 
 namespace mobrin {
 namespace {
 
+// The occurrences of the days from `first` to `last`.
+struct Answer {
+  Edate first, last;
+  std::vector<DayOccurrences> days;
+};
+
+struct Prepared {
+  std::unique_ptr<OccurrenceIndex> index;
+  Answer answer;
+};
+
 struct Kept {
+  // The zones every index converts with are made before this, so that at
+  // exit they outlive it: its end waits for a thread still making an index.
+  Kept() {
+    local_zone();
+    utc_zone();
+  }
   ViewSettings settings;
   std::unique_ptr<OccurrenceIndex> index;
+  // One being made by prepare_shown_occurrences(), for `settings`.
+  std::future<Prepared> coming;
+  // Its answer for the days it was asked, given to the first question for
+  // exactly those days.
+  std::optional<Answer> answer;
 };
+
+// Takes the index being made, once it is done.
+void take_coming(Kept& k) {
+  if (!k.coming.valid()) return;
+  Prepared made = k.coming.get();
+  k.index = std::move(made.index);
+  k.answer = std::move(made.answer);
+}
 
 Kept& kept() {
   static Kept k;
@@ -19,9 +52,11 @@ Kept& kept() {
 
 const OccurrenceIndex& index() {
   Kept& k = kept();
+  take_coming(k);
   const ViewSettings now = view_settings();
   if (!k.index || !(now == k.settings)) {
     k.index.reset();
+    k.answer.reset();
     k.settings = now;
     k.index = std::make_unique<OccurrenceIndex>(now);
   }
@@ -36,7 +71,14 @@ const ViewSettings& shown_settings() {
 }
 
 std::vector<DayOccurrences> shown_days(const Edate& first, const Edate& last) {
-  return index().days(first, last);
+  const OccurrenceIndex& asked = index();
+  Kept& k = kept();
+  if (k.answer && k.answer->first == first && k.answer->last == last) {
+    std::vector<DayOccurrences> days = std::move(k.answer->days);
+    k.answer.reset();
+    return days;
+  }
+  return asked.days(first, last);
 }
 
 std::vector<Occurrence> shown_on(const Edate& date) {
@@ -59,7 +101,31 @@ bool shown_as_series(const EventData& record) {
   return shown_settings().expandrepeats && has_repeats(record);
 }
 
-void forget_shown_occurrences() { kept().index.reset(); }
+void prepare_shown_occurrences(const Edate& first, const Edate& last) {
+  Kept& k = kept();
+  take_coming(k);
+  const ViewSettings now = view_settings();
+  if (k.index && now == k.settings) return;
+  // Without repeats, spans and zones a question reads the table alone.
+  if (!now.expandrepeats && !now.spandays && !now.localzones) return;
+  k.index.reset();
+  k.answer.reset();
+  k.settings = now;
+  k.coming = std::async(std::launch::async, [now, first, last] {
+    Prepared made;
+    made.index = std::make_unique<OccurrenceIndex>(now);
+    made.answer = {first, last, made.index->days(first, last)};
+    return made;
+  });
+}
+
+void forget_shown_occurrences() {
+  Kept& k = kept();
+  if (k.coming.valid()) k.coming.wait();  // it reads the store: done before the store changes
+  k.coming = {};
+  k.index.reset();
+  k.answer.reset();
+}
 
 std::string shown_prefix(const Occurrence& o, bool showtimes) {
   if (!showtimes || !shows_start_time(o)) return {};

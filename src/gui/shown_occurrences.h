@@ -28,6 +28,12 @@ Edate shown_first_day(const EventData& record, const Edate& filed);
 // Whether a day shows `record` as one date of a series (repeats are shown
 // and its event repeats): then deleting it asks which dates to remove.
 bool shown_as_series(const EventData& record);
+// Starts making the index on a thread of its own, and with it the
+// occurrences from `first` to `last`, so that both are ready when the first
+// window asks: start-up makes them while Tk starts, on another core. Until
+// the next question or forget_shown_occurrences() the store must not change,
+// as the thread reads it.
+void prepare_shown_occurrences(const Edate& first, const Edate& last);
 // Forgets the kept index; the next question makes a new one.
 void forget_shown_occurrences();
 

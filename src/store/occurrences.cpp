@@ -228,32 +228,59 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
   if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return;
   EventReader reader(settings_, data_->zones);
   std::vector<Event> events;
-  // Events filed in EventsTable per calendar, to tell whether it hides any.
-  std::vector<std::pair<std::string_view, std::size_t>> filed;  // few calendars
-  for (const auto& [date, day] : EventsTable)
-    for (const auto& entry : day) {
-      const std::string& name = entry.second->calendar;
-      auto it = std::find_if(filed.begin(), filed.end(), [&name](const auto& f) { return f.first == name; });
-      if (it == filed.end()) it = filed.insert(it, {name, 0});
-      ++it->second;
-    }
-  // Every event of every calendar that is not read when asked, with the
-  // record EventsTable holds for it; one hidden there by a later one with
-  // the same uid and date gets a record of its own, as it occurs all the same.
-  for (const auto& [key, calendar] : CalendarsTable) {
+  // One look at every event of every calendar first, to see whether the
+  // table hides any of them.
+  struct CalendarLooks {
+    const std::string* key;
     std::vector<std::pair<const ical::ComponentPtr*, QuickLook>> looks;
     std::vector<std::size_t> uid_hashes;  // of the UIDs as written
     std::size_t usable = 0;
+  };
+  std::vector<CalendarLooks> calendars;
+  calendars.reserve(CalendarsTable.size());
+  std::size_t usable = 0;
+  for (const auto& [key, calendar] : CalendarsTable) {
+    CalendarLooks& c = calendars.emplace_back(CalendarLooks{&key, {}, {}, 0});
+    c.looks.reserve(calendar->items().size());
     for (const auto& item : calendar->items()) {
       const auto* child = std::get_if<ical::ComponentPtr>(&item);
       if (!child || (*child)->name() != "VEVENT") continue;
-      looks.emplace_back(child, quick_look(**child, settings_.expandrepeats));
-      const QuickLook& look = looks.back().second;
-      usable += look.usable_start;
-      if (look.has_uid) uid_hashes.push_back(std::hash<std::string_view>()(look.uid));
+      c.looks.emplace_back(child, quick_look(**child, settings_.expandrepeats));
+      const QuickLook& look = c.looks.back().second;
+      c.usable += look.usable_start;
+      if (look.has_uid) c.uid_hashes.push_back(std::hash<std::string_view>()(look.uid));
     }
+    usable += c.usable;
+  }
+  // Each usable event is filed in EventsTable unless a later one of the
+  // same uid and date took its place: when the table holds as many records
+  // as there are usable events, no calendar hides any. Else the records of
+  // each calendar are counted.
+  std::size_t in_table = 0;
+  for (const auto& [date, day] : EventsTable) in_table += day.size();
+  std::vector<std::pair<std::string_view, std::size_t>> filed;  // few calendars
+  if (in_table != usable)
+    for (const auto& [date, day] : EventsTable)
+      for (const auto& entry : day) {
+        const std::string& name = entry.second->calendar;
+        auto it = std::find_if(filed.begin(), filed.end(), [&name](const auto& f) { return f.first == name; });
+        if (it == filed.end()) it = filed.insert(it, {name, 0});
+        ++it->second;
+      }
+  auto hides_none = [&](const CalendarLooks& c) {
+    if (in_table == usable) return true;
+    const auto it = std::find_if(filed.begin(), filed.end(), [&c](const auto& f) { return f.first == *c.key; });
+    return it != filed.end() && it->second == c.usable;
+  };
+  // Every event of every calendar that is not read when asked, with the
+  // record EventsTable holds for it; one hidden there by a later one with
+  // the same uid and date gets a record of its own, as it occurs all the same.
+  for (CalendarLooks& c : calendars) {
+    const std::string& key = *c.key;
+    const auto& looks = c.looks;
     // UIDs that may have other versions: those whose hash comes back (a
     // rare clash only makes an event read at once).
+    std::vector<std::size_t>& uid_hashes = c.uid_hashes;
     std::sort(uid_hashes.begin(), uid_hashes.end());
     std::unordered_set<std::size_t> versions;
     for (std::size_t i = 1; i < uid_hashes.size(); ++i)
@@ -264,9 +291,7 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
     // With every event in the table, each can be read through it. Other
     // versions of an event are read at once, to see which one shows (a UID
     // with escapes may equal another written otherwise).
-    const std::string& name = key;  // a lambda may not capture a structured binding (C++20 as clang reads it)
-    const auto in_table = std::find_if(filed.begin(), filed.end(), [&name](const auto& f) { return f.first == name; });
-    const bool asked = in_table != filed.end() && in_table->second == usable;
+    const bool asked = hides_none(c);
     if (asked) data_->asked_calendars.push_back(key);
     if (events.capacity() < events.size() + looks.size())
       events.reserve(std::max(events.size() + looks.size(), 2 * events.capacity()));

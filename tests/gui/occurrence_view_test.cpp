@@ -14,7 +14,9 @@
 #include "gui/series_question.h"
 #include "gui/shown_occurrences.h"
 #include "ical/write.h"
+#include "store/edit.h"
 #include "store/load.h"
+#include "store/view_settings.h"
 #include "store/tables.h"
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
@@ -139,6 +141,52 @@ TEST_F(OccurrenceViewTest, RepeatsAndSpansShowOnEveryDayWithTheirTimes) {
     }
     mobrin::close_all_month_windows();
   }
+}
+
+// Start-up works out the month the main window opens on while Tk starts, on
+// another thread: a question for that month gets what the window would have
+// asked for itself, later questions go to the index made with it, and a
+// change of the store or of the settings after it is seen.
+TEST_F(OccurrenceViewTest, AMonthPreparedOnAnotherThreadAnswersAsAskedThen) {
+  const Edate first(3, 1, 2025), last(3, 31, 2025);
+  auto shown = [](const std::vector<mobrin::DayOccurrences>& days) {
+    V out;
+    for (const auto& day : days)
+      for (const auto& o : day.occurrences)
+        out.push_back(day.date.as_string() + " " + mobrin::shown_prefix(o, true) + o.record->summary);
+    return out;
+  };
+  const V asked = shown(mobrin::OccurrenceIndex(mobrin::view_settings()).days(first, last));
+  ASSERT_EQ(asked.size(), 7u);  // five Mondays, two days of the trip
+  const V march_10 = shown(mobrin::OccurrenceIndex(mobrin::view_settings()).days(MONDAYS[1], MONDAYS[1]));
+
+  mobrin::forget_shown_occurrences();
+  mobrin::prepare_shown_occurrences(first, last);
+  EXPECT_EQ(shown(mobrin::shown_days(first, last)), asked);
+  EXPECT_EQ(shown(mobrin::shown_days(MONDAYS[1], MONDAYS[1])), march_10);
+  EXPECT_EQ(shown(mobrin::shown_days(first, last)), asked);  // the prepared answer served once, then the index
+  mobrin::prepare_shown_occurrences(first, last);  // the index kept serves: nothing to make
+  EXPECT_EQ(shown(mobrin::shown_days(first, last)), asked);
+
+  mobrin::forget_shown_occurrences();
+  mobrin::prepare_shown_occurrences(first, last);
+  auto w = window_on("3/1/2025");
+  for (const Edate& monday : MONDAYS) EXPECT_EQ(texts(w, monday.day), V{"12:00 Standup"});
+  mobrin::close_all_month_windows();
+
+  // Forgetting waits for the thread, so the store may change after it.
+  mobrin::forget_shown_occurrences();
+  mobrin::prepare_shown_occurrences(first, last);
+  mobrin::forget_shown_occurrences();
+  stdout_lines([&] { mobrin::delete_event_data(MONDAYS[0], series); });
+  EXPECT_EQ(shown(mobrin::shown_days(first, last)), (V{"03/12/2025 Trip", "03/13/2025 Trip"}));
+
+  // Settings read otherwise at the question: its answer is not the prepared one.
+  mobrin::forget_shown_occurrences();
+  mobrin::prepare_shown_occurrences(first, last);
+  mobrin::shown_settings();  // the prepared index taken
+  view(false);
+  EXPECT_EQ(shown(mobrin::shown_days(first, last)), V{"03/12/2025 Trip"});
 }
 
 TEST_F(OccurrenceViewTest, ReturnSavesTheSummaryWithoutTheShownTime) {
