@@ -171,13 +171,6 @@ int run_program(const char* argv0) {
 #endif
 
   const std::vector<UnreadableCalendar> unreadable = load_calendars();
-  // What the main window shows on opening (today's month) is worked out on
-  // another core while Tk starts; nothing changes the store before the
-  // window asks for it. Tcl sets the locale first, which the thread's C
-  // library calls read.
-  tk::Interp::set_up_tcl(argv0);
-  const auto [first, last] = month_shown(ViewDateManager());
-  prepare_shown_occurrences(first, last);
   create_marker();
 
   {
@@ -202,6 +195,13 @@ int run_program(const char* argv0) {
       interp->try_call({"wm", "deiconify", "."});
     }
     try {
+      // What the main window shows on opening (today's month) is worked out
+      // on another core while the window is built; nothing changes the store
+      // before the window asks for it. Not sooner: once a second thread
+      // runs, every getc() of the C library locks its file, and Tk's start
+      // reads the X input method's compose table a character at a time.
+      const auto [first, last] = month_shown(ViewDateManager());
+      prepare_shown_occurrences(first, last);
       tk::apply_screen_scaling(*interp);
       build_main_window();
       start_folder_watch();

@@ -137,9 +137,8 @@ TEST_F(Startup, GoodStartRunsUntilTheMainWindowCloses) {
 }
 
 // With the views of real calendars on, start-up works out the main window's
-// month on another thread while Tk starts: the window opens, a zone nobody
-// knows is named once, and a start that ends early (no display) waits for
-// the thread and ends as it did before.
+// month on another thread while the window is built: the window opens, a
+// zone nobody knows is named once, and the program ends as usual.
 TEST_F(Startup, ViewsOnStartWithTheFirstMonthWorkedOutBeside) {
   for (const std::string key : {"expandrepeats", "spandays", "localzones", "showtimes"})
     edit_setting(settings(), key, key + ": true");
@@ -147,27 +146,15 @@ TEST_F(Startup, ViewsOnStartWithTheFirstMonthWorkedOutBeside) {
        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:weekly\r\n"
        "DTSTAMP:20200101T000000Z\r\nDTSTART;TZID=Nowhere/Atlantis:20200106T090000\r\n"
        "RRULE:FREQ=WEEKLY\r\nSUMMARY:Weekly\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-  const std::string warning = "Warning: work.ics: unknown time zone \"Nowhere/Atlantis\"";
-  auto clean = [](const std::string& err) {
-    return err.find("Sanitizer") == std::string::npos && err.find("runtime error") == std::string::npos &&
-           err.find("pure virtual") == std::string::npos;
-  };
-  {
-    ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
-    const unsigned long main = x_.wait_for_window(kMainTitle, kProgramWaitMs);
-    ASSERT_NE(main, 0u) << run.out() << run.err();
-    close_and_confirm_exit(main);
-    EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.out() << run.err();
-    EXPECT_EQ(count_of(run.err(), warning), 1) << run.err();
-    EXPECT_TRUE(clean(run.err())) << run.err();
-  }
-  for (int i = 0; i < 3; ++i) {  // the thread may still run when the display is found missing
-    ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path(), {"DISPLAY"});
-    EXPECT_EQ(run.wait_exit(kProgramWaitMs), 1) << run.out() << run.err();
-    EXPECT_EQ(count_of(run.err(), "mobrin: cannot open the display: "), 1) << run.err();
-    EXPECT_EQ(count_of(run.err(), warning), 1) << run.err();
-    EXPECT_TRUE(clean(run.err())) << run.err();
-  }
+  ProgramRun run((install_ / "mobrin").string(), elsewhere_, tmp_.path());
+  const unsigned long main = x_.wait_for_window(kMainTitle, kProgramWaitMs);
+  ASSERT_NE(main, 0u) << run.out() << run.err();
+  close_and_confirm_exit(main);
+  EXPECT_EQ(run.wait_exit(kProgramWaitMs), 0) << run.out() << run.err();
+  const std::string err = run.err();
+  EXPECT_EQ(count_of(err, "Warning: work.ics: unknown time zone \"Nowhere/Atlantis\""), 1) << err;
+  for (const char* fault : {"Sanitizer", "runtime error", "pure virtual"})
+    EXPECT_EQ(err.find(fault), std::string::npos) << err;
 }
 
 // One unreadable calendar no longer stops the program: a popup names it

@@ -53,15 +53,12 @@ std::string to_utf8(Tcl_Obj* obj) {
 
 std::string Obj::str() const { return p_ ? to_utf8(p_) : std::string(); }
 
-void Interp::set_up_tcl(const char* argv0) {
-  static bool done = false;
-  if (done) return;
-  Tcl_FindExecutable(argv0);
-  done = true;
-}
-
 Interp::Interp(const char* argv0) {
-  set_up_tcl(argv0);
+  static bool found = false;
+  if (!found) {
+    Tcl_FindExecutable(argv0);
+    found = true;
+  }
   interp_ = Tcl_CreateInterp();
   // Tk takes the main window's name and class from `argv`: the class names
   // the program to the window manager (WM_CLASS), so desktops group and

@@ -69,10 +69,6 @@ class Interp {
   // Throws TclError when Tk cannot start (no display).
   explicit Interp(const char* argv0 = nullptr);
   ~Interp();
-  // Tcl's first set-up of the process, which an Interp does when none did
-  // before: it sets the C library's locale, which another thread may not see
-  // change under it, so a program that starts threads before Tk does it first.
-  static void set_up_tcl(const char* argv0);
   Interp(const Interp&) = delete;
   Interp& operator=(const Interp&) = delete;
 
