@@ -1,7 +1,8 @@
 // A month-window page turn over the generated 10,000-event calendar (a
 // fifth of the events repeat) with the four view settings on and off, and
 // start-up after Tk (the load and the main window's first fill, including
-// the occurrence index it makes) with them on and off. Needs an X display; run by bench/view_run.sh.
+// the occurrence index it makes) with them on and off. Needs an X display;
+// run by bench/view_run.sh.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -63,9 +64,10 @@ void page_turns(benchmark::State& state, bool view) {
 }
 
 // Start-up's part after Tk: the calendar loaded, then the main window made
-// and shown with its first month (the index made for it). The window, the
-// index and the store of the round before are let go untimed, as start-up
-// has none to free.
+// and shown with its first month, worked out beside the window's building as
+// start-up does (the whole start-up is timed by bench/startup_run.sh), then
+// moved to a month of the calendar's. The window, the index and the store of
+// the round before are let go untimed, as start-up has none to free.
 void first_window(benchmark::State& state, bool view) {
   load_once();
   settings(view);
@@ -80,6 +82,8 @@ void first_window(benchmark::State& state, bool view) {
     mobrin::CalendarsDirty.clear();
     state.ResumeTiming();
     mobrin::load_calendar_text("bench.ics", "bench.ics", text);
+    const auto [first, last] = mobrin::month_shown(mobrin::ViewDateManager());
+    mobrin::prepare_shown_occurrences(first, last);
     auto main = mobrin::MonthWindow::create(".");
     main->onGoToDate("2/15/2001");
     interp().update();
@@ -95,8 +99,9 @@ void BM_FirstWindowViewOn(benchmark::State& state) { first_window(state, true); 
 
 BENCHMARK(BM_PageTurnViewOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PageTurnViewOn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FirstWindowViewOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FirstWindowViewOn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The CPU time of every thread: the first month is worked out on a second one.
+BENCHMARK(BM_FirstWindowViewOff)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstWindowViewOn)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 }  // namespace
 
