@@ -41,8 +41,12 @@ bool ends_with_ics(std::string_view name) {
 // A short quoted name for an event in messages, cut on a character boundary.
 std::string quoted(std::string_view text) {
   constexpr std::size_t kMax = 80;
-  if (text.size() <= kMax) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(text.substr(0, utf8_prefix_bytes(text, kMax))) + "...\"";
+  const bool cut = text.size() > kMax;
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "\"" + string.
+  std::string out = "\"";
+  out += cut ? text.substr(0, utf8_prefix_bytes(text, kMax)) : text;
+  out += cut ? "...\"" : "\"";
+  return out;
 }
 
 // The `\"` rule: a backslash directly before a double quote is dropped.
