@@ -1,6 +1,7 @@
 #include "base/trace.h"
 
 #include <cstdio>
+#include <string>
 
 namespace mobrin {
 
@@ -17,23 +18,27 @@ void trace_line(const std::vector<TraceArg>& args) {
 }
 
 namespace {
+
 bool out_to_stderr = false;
+
+// One write per line, so that a line another thread writes (start-up's
+// second thread may name an unknown zone) never lands inside it. Without a
+// console the writes fail; that is ignored on purpose.
+void write_line(std::FILE* f, std::string_view line) {
+  std::string text;
+  text.reserve(line.size() + 1);
+  text.append(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fflush(f);
+}
+
 }  // namespace
 
 void console_out_to_stderr(bool on) { out_to_stderr = on; }
 
-// Without a console the writes fail; that is ignored on purpose.
-void console_out(std::string_view line) {
-  std::FILE* f = out_to_stderr ? stderr : stdout;
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fputc('\n', f);
-  std::fflush(f);
-}
+void console_out(std::string_view line) { write_line(out_to_stderr ? stderr : stdout, line); }
 
-void console_err(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
+void console_err(std::string_view line) { write_line(stderr, line); }
 
 }  // namespace mobrin

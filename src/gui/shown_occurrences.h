@@ -30,9 +30,11 @@ Edate shown_first_day(const EventData& record, const Edate& filed);
 bool shown_as_series(const EventData& record);
 // Starts making the index on a thread of its own, and with it the
 // occurrences from `first` to `last`, so that both are ready when the first
-// window asks: start-up makes them while Tk starts, on another core. Until
-// the next question or forget_shown_occurrences() the store must not change,
-// as the thread reads it.
+// window asks: start-up makes them on another core while it builds the main
+// window. Until the next question or forget_shown_occurrences() the store
+// must not change, as the thread reads it. Does nothing when the view
+// settings need no index (a question reads the table) or the kept index
+// serves.
 void prepare_shown_occurrences(const Edate& first, const Edate& last);
 // Forgets the kept index; the next question makes a new one.
 void forget_shown_occurrences();
