@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "store/queries.h"
 #include "store/zones.h"
@@ -111,12 +112,16 @@ void prepare_shown_occurrences(const Edate& first, const Edate& last) {
   k.index.reset();
   k.answer.reset();
   k.settings = now;
-  k.coming = std::async(std::launch::async, [now, first, last] {
-    Prepared made;
-    made.index = std::make_unique<OccurrenceIndex>(now);
-    made.answer = {first, last, made.index->days(first, last)};
-    return made;
-  });
+  try {
+    k.coming = std::async(std::launch::async, [now, first, last] {
+      Prepared made;
+      made.index = std::make_unique<OccurrenceIndex>(now);
+      made.answer = {first, last, made.index->days(first, last)};
+      return made;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the first question makes the index itself.
+  }
 }
 
 void forget_shown_occurrences() {
