@@ -15,6 +15,7 @@ runs=${2:-21}
 . "$src/bench/lib.sh"
 bench_build "$build" bench_calendar_file
 window_bench_setup "$build" mobrin
+ensure_packages python3  # times each run and reaps it
 
 work=$(mktemp -d)
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -38,6 +39,8 @@ p = subprocess.Popen([sys.argv[1]], stdout=subprocess.PIPE, stderr=subprocess.DE
 for line in p.stdout:
     if line.rstrip(b"\n") == b"Got month unhide":
         break
+else:
+    sys.exit(f"{sys.argv[1]} ended without showing its main window")
 wall = time.monotonic() - start
 p.send_signal(signal.SIGKILL)
 _, _, usage = os.wait4(p.pid, 0)
