@@ -16,8 +16,8 @@
 #include "ical/write.h"
 #include "store/edit.h"
 #include "store/load.h"
-#include "store/view_settings.h"
 #include "store/tables.h"
+#include "store/view_settings.h"
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
 
@@ -143,8 +143,8 @@ TEST_F(OccurrenceViewTest, RepeatsAndSpansShowOnEveryDayWithTheirTimes) {
   }
 }
 
-// Start-up works out the month the main window opens on while Tk starts, on
-// another thread: a question for that month gets what the window would have
+// Start-up works out the month the main window opens on while it builds the
+// window, on another thread: a question for that month gets what the window would have
 // asked for itself, later questions go to the index made with it, and a
 // change of the store or of the settings after it is seen.
 TEST_F(OccurrenceViewTest, AMonthPreparedOnAnotherThreadAnswersAsAskedThen) {
