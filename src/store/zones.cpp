@@ -11,6 +11,7 @@
 #include "base/trace.h"
 #include "ical/datetime.h"
 #include "ical/write.h"
+#include "store/view_notices.h"
 #include "store/vtimezone_zone.h"
 
 namespace mobrin {
@@ -181,9 +182,7 @@ const Zone* ZoneResolver::find(const std::string& calendar, const ical::Componen
     }
   }
   if (!zone) zone = zone_from_name(tzid);
-  if (!zone)
-    console_err("Warning: " + calendar + ": unknown time zone \"" + tzid +
-                "\"; its times are taken as written");
+  if (!zone) note_view_problem(calendar, "unknown time zone \"" + tzid + "\"; its times are taken as written");
   return (zones_[key] = std::move(zone)).get();
 }
 
