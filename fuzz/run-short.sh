@@ -24,7 +24,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMOBRIN_FUZZ=ON -DMOBRIN_TESTS=OFF >/dev/null
-ninja -C "$build" -j2 fuzz_ical_roundtrip fuzz_store_load
+ninja -C "$build" -j2 fuzz_ical_roundtrip fuzz_store_load fuzz_occurrences
 bin="$build/fuzz/fuzz_ical_roundtrip"
 
 work="$probe/run"
@@ -66,4 +66,18 @@ echo "run-short.sh: store: fuzzing for ${seconds}s"
   "$work/store-corpus" "$here/fuzz/seeds/store" "$work/corpus" 2>"$work/store-log" \
   || { tail -n 40 "$work/store-log" >&2; fail "the store fuzzer found a fault (add it to fuzz/regressions/store/)"; }
 grep -E '^stat::number_of_executed_units' "$work/store-log" || true
+# The occurrence view over one calendar: no rule or zone may make a
+# question slow (-timeout) or large (-rss_limit_mb).
+occ_bin="$build/fuzz/fuzz_occurrences"
+mkdir -p "$work/occ-corpus"
+cat "$here/fuzz/ical.dict" "$here/fuzz/occurrences.dict" >"$work/occ.dict"
+occ_options=(-rss_limit_mb=2048 -timeout=10 -max_len=8192 -dict="$work/occ.dict" -artifact_prefix="$work/artifacts/")
+echo "run-short.sh: occurrences: replaying saved inputs"
+"$occ_bin" "${occ_options[@]}" -runs=0 "$here/fuzz/regressions/occurrences" "$here/fuzz/seeds/occurrences" \
+  || fail "a saved occurrences input fails again"
+echo "run-short.sh: occurrences: fuzzing for ${seconds}s"
+"$occ_bin" "${occ_options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  "$work/occ-corpus" "$here/fuzz/seeds/occurrences" "$work/corpus" 2>"$work/occ-log" \
+  || { tail -n 40 "$work/occ-log" >&2; fail "the occurrences fuzzer found a fault (add it to fuzz/regressions/occurrences/)"; }
+grep -E '^stat::number_of_executed_units' "$work/occ-log" || true
 echo "run-short.sh: no fault found"

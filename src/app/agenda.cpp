@@ -1,6 +1,9 @@
 #include "app/agenda.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "config/settings_file.h"
 #include "config/settings_startup.h"
 #include "ical/datetime.h"
+#include "store/civil_time.h"
 #include "store/load.h"
 #include "store/store_error.h"
 #include "store/store_startup.h"
@@ -145,12 +149,24 @@ int run_agenda(const std::string& install_folder, const std::vector<std::string>
     return 1;
   }
 
+  // Written a stretch of days at a time, so that an agenda over centuries
+  // needs no more memory than one stretch (the index keeps a few years of
+  // each rule's dates at most).
+  const OccurrenceIndex index(view_settings());
+  constexpr std::int64_t STRETCH_DAYS = 92;
   std::string out;
-  for (const DayOccurrences& day : occurrences_in(*from, *to, view_settings()))
-    for (const Occurrence& o : day.occurrences) append_agenda_line(out, day.date, o);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  const std::int64_t last = day_number(*to);
+  for (std::int64_t first = day_number(*from); first <= last; first += STRETCH_DAYS) {
+    const std::int64_t end = std::min(first + STRETCH_DAYS - 1, last);
+    for (const DayOccurrences& day : index.days(civil_from_days(first), civil_from_days(end)))
+      for (const Occurrence& o : day.occurrences) append_agenda_line(out, day.date, o);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.clear();
+    if (std::ferror(stdout)) break;
+  }
   std::fflush(stdout);
   const int status = std::ferror(stdout) ? 1 : 0;
+  if (status != 0) console_err(std::string("mobrin: cannot write the agenda: ") + std::strerror(errno));
   // The loaded calendars die with the process: freeing tens of thousands
   // of records and components one by one only delays the exit.
   std::cout.flush();

@@ -78,13 +78,14 @@ MonthWindow::~MonthWindow() {
     // Tcl is already gone (end of the process): nothing of ours is left in it.
     (void)commands_.release();
     (void)tandemvar.release();
+    (void)notices_line_.release();
     return;
   }
   tk::Interp& in = tk::Interp::current();
   // A toplevel that outlives us (the main window's ".") keeps no widget and
   // no binding that would name a command of ours.
   if (in.exists(root)) {
-    for (const char* name : {"topbar", "daynames", "toolbar", "days"})
+    for (const char* name : {"topbar", "daynames", "toolbar", "days", "viewnotices_line"})
       in.try_call({"destroy", child(name)});
     for (const auto& seq : root_bindings_) in.try_call({"bind", root, seq, ""});
     in.try_call({"wm", "protocol", root, "WM_DELETE_WINDOW", ""});
@@ -194,6 +195,7 @@ void MonthWindow::make_widgets(const std::string& role) {
   make_toolbar();
   bind_keys();
   make_day_grid();
+  if (root == ".") notices_line_ = std::make_unique<ViewNoticesLine>(root, child("days"));
 
   // Leaving OpenMonthWindows when the toplevel goes keeps the list true
   // however the window was destroyed. The binding sits on our own day grid,
@@ -573,6 +575,11 @@ void MonthWindow::fill_events() {
     days.push_back(std::move(day));
   }
   entries_->fill(days);
+  // Asking for the month is what finds what cannot be shown; the main
+  // window tells it, whichever window asked (it may not be listed yet).
+  if (notices_line_) notices_line_->refresh();
+  for (const MonthWindowPtr& w : OpenMonthWindows)
+    if (w->notices_line_) w->notices_line_->refresh();
 }
 
 void MonthWindow::refit_events() {

@@ -16,6 +16,7 @@
 #include "gui/tk/command.h"
 #include "gui/tk/variable.h"
 #include "gui/view_date_manager.h"
+#include "gui/view_notices_line.h"
 #include "store/edate.h"
 #include "store/event_data.h"
 
@@ -199,6 +200,7 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
                        const EventDataPtr& icsdata, int rootx, int rooty);
 
   std::unique_ptr<tk::CommandScope> commands_;
+  std::unique_ptr<ViewNoticesLine> notices_line_;  // the main window's only
   std::map<std::string, std::string> day_commands_;  // action -> command name
   DayCellLooks day_looks_;  // what the day frames and labels show
   std::vector<std::string> root_bindings_;  // sequences bound on a kept toplevel

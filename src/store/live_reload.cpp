@@ -9,10 +9,12 @@
 #include "store/store_error.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
+#include "store/view_notices.h"
 
 namespace mobrin {
 
 void forget_calendar(const std::string& key) {
+  forget_view_notices(key);
   drop_records(key);
   CalendarsTable.erase(key);
   CalendarsDirty.erase(key);
@@ -60,6 +62,7 @@ bool FolderWatch::try_load(const std::string& folder, const std::string& name, F
   try {
     if (utf8_first_invalid(name) != std::string_view::npos)
       throw StoreError("UnicodeDecodeError", "the file name is not valid UTF-8 text");
+    forget_view_notices(name);  // what it still holds is noted again as it is read
     reload_calendar(name);
     failing_.erase(name);
     out.reloaded.push_back(name);

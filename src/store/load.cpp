@@ -23,6 +23,7 @@
 #include "store/store_error.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
+#include "store/view_notices.h"
 
 namespace mobrin {
 namespace {
@@ -150,9 +151,12 @@ class EventLoader {
     // refusing the whole calendar for it would hide every other event.
     const auto start = p.dtstart ? ical::parse_date_or_datetime(p.dtstart->value()) : std::nullopt;
     if (!start) {
-      trace("not shown:", p.dtstart ? where(p.dtstart->source_line()) + " has DTSTART " +
-                                          quoted(p.dtstart->value()) + ", which is no date"
-                                    : where(vevent->source_line()) + " has no DTSTART");
+      const std::string why = p.dtstart ? where(p.dtstart->source_line()) + " has DTSTART " +
+                                              quoted(p.dtstart->value()) + ", which is no date"
+                                        : where(vevent->source_line()) + " has no DTSTART";
+      trace("not shown:", why);
+      // Kept for the windows too, without the folder: a desktop start has no console.
+      note_view_problem(key_, why.substr(path_.size() + 2) + "; it is not shown", false);
       return nullptr;
     }
     date = Edate::from_datetime(*start);

@@ -7,6 +7,7 @@
 #include "ical/datetime.h"
 #include "ical/text.h"
 #include "store/tables.h"
+#include "store/view_notices.h"
 
 namespace mobrin::occ {
 namespace {
@@ -182,7 +183,15 @@ void EventReader::read_repeats(const Props& props, Event& e) {
     // Many events repeat by the same rule text: it is read once.
     auto known = rules_.find(p->value());
     if (known == rules_.end()) known = rules_.emplace(p->value(), RecurrenceRule(p->value())).first;
-    if (known->second.valid()) e.rules.push_back(known->second);
+    if (known->second.valid() && !known->second.can_give_dates(e.start.wall)) {
+      note_view_problem(e.record->calendar, "event \"" + one_line_summary(e.record->summary) +
+                                                "\": repeat rule \"" + std::string(p->value().substr(0, 80)) +
+                                                "\" can never give a date; shown once, at its start");
+    } else if (known->second.valid()) {
+      e.rules.push_back(known->second);
+    } else if (auto why = known->second.problem_text(p->value()); why && e.record) {
+      note_view_problem(e.record->calendar, "event \"" + one_line_summary(e.record->summary) + "\": " + *why);
+    }
   }
   for (const ical::Property* p : props.rdates)
     for (std::string_view part : split_commas(p->value())) {

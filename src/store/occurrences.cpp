@@ -16,6 +16,7 @@
 #include "store/queries.h"
 #include "store/recurrence.h"
 #include "store/tables.h"
+#include "store/view_notices.h"
 #include "store/zones.h"
 
 namespace mobrin {
@@ -122,17 +123,29 @@ std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSe
   Event::Starts& kept = e.starts;
   if (!kept.filled || from < kept.from || to > kept.to) {
     CivilSeconds new_from = from, new_to = to;
-    constexpr CivilSeconds NEAR = 183 * SECONDS_PER_DAY;
+    // What is kept never grows past a few years: an agenda over centuries
+    // asks year after year.
+    constexpr CivilSeconds NEAR = 183 * SECONDS_PER_DAY, MOST = 3 * 366 * SECONDS_PER_DAY;
     if (kept.filled && from <= kept.to + NEAR && to >= kept.from - NEAR) {
       new_from = std::min(from, kept.from) - NEAR;
       new_to = std::max(to, kept.to) + NEAR;
+      if (new_to - new_from > MOST && to - from < MOST) {
+        new_from = from - NEAR;
+        new_to = to + NEAR;
+      }
     }
     kept.walls.clear();
+    bool complete = true;
     for (const RecurrenceRule& rule : e.rules) {
       if (auto latest = rule.latest_start(e.start.wall); latest && *latest < new_from) continue;
-      shared.expand(rule, e.start.wall, e.start.is_date, e.start.zone, new_from, new_to,
-                    [&](CivilSeconds w) { kept.walls.push_back(w); });
+      complete = shared.expand(rule, e.start.wall, e.start.is_date, e.start.zone, new_from, new_to,
+                               [&](CivilSeconds w) { kept.walls.push_back(w); }) && complete;
     }
+    // Said once; the dates found up to the bound are shown.
+    if (!complete)
+      note_view_problem(e.record->calendar, "event \"" + one_line_summary(e.record->summary) +
+                                                "\" repeats more often than one view can work out; its dates are "
+                                                "shown only as far as they were worked out");
     std::sort(kept.walls.begin(), kept.walls.end());
     kept.walls.erase(std::unique(kept.walls.begin(), kept.walls.end()), kept.walls.end());
     kept.filled = true;

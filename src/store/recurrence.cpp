@@ -7,7 +7,10 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "store/libical_dates.h"
 #include "store/libical_time.h"
+#include "store/rule_form.h"
+#include "store/subdaily_dates.h"
 #include "store/zones.h"
 
 namespace mobrin {
@@ -15,6 +18,7 @@ namespace mobrin {
 struct RecurrenceRule::Rule {
   icalrecurrencetype value;
   std::string text;  // the parts libical read
+  RuleForm form;
 };
 
 namespace {
@@ -31,17 +35,12 @@ CivilSeconds seconds_of(const icaltimetype& t) {
   return civil_seconds(v);
 }
 
-struct IteratorFree {
-  void operator()(icalrecur_iterator* it) const { icalrecur_iterator_free(it); }
-};
-
-// Safety bound for rules libical cannot step past (e.g. one that never
-// matches a day): no real event repeats this often within one query.
-constexpr long MAX_STEPS = 2'000'000;
 
 }  // namespace
 
 namespace {
+
+bool count_cannot_end_by(const RuleForm& f, long count, CivilSeconds dtstart, CivilSeconds to);
 
 // The rule's NAME=VALUE parts; stray text between them (as in
 // "RRULE:X;FREQ=WEEKLY", written by some programs) is left out, as other
@@ -67,21 +66,63 @@ RecurrenceRule::RecurrenceRule(std::string_view value) {
   const std::string text = rule_parts(value);
   icalrecurrencetype r = icalrecurrencetype_from_string(text.c_str());
   icalerror_clear_errno();
-  if (r.freq == ICAL_NO_RECURRENCE) return;
-  rule_ = std::make_unique<Rule>(Rule{r, text});
+  const std::optional<RuleForm> form = rule_form(r);
+  if (!form) {
+    problem_ = Problem::NotRead;
+    return;
+  }
+  if (auto why = unusable_rule_reason(text, *form)) {
+    problem_ = Problem::NotRead;
+    reason_ = *why;
+    return;
+  }
+  if (!some_day_matches(*form)) {
+    problem_ = Problem::NoDate;
+    return;
+  }
+  rule_ = std::make_unique<Rule>(Rule{r, text, *form});
+}
+
+std::optional<std::string> RecurrenceRule::problem_text(std::string_view written) const {
+  const std::string quoted = "\"" + std::string(written.substr(0, 80)) + (written.size() > 80 ? "...\"" : "\"");
+  switch (problem_) {
+    case Problem::NotRead:
+      return "repeat rule " + quoted + " cannot be read" + (reason_.empty() ? "" : " (" + reason_ + ")") +
+             "; shown once, at its start";
+    case Problem::NoDate:
+      return "repeat rule " + quoted + " can never give a date; shown once, at its start";
+    case Problem::None:
+      break;
+  }
+  return std::nullopt;
 }
 
 RecurrenceRule::~RecurrenceRule() = default;
 RecurrenceRule::RecurrenceRule(const RecurrenceRule& other)
-    : rule_(other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr) {}
+    : rule_(other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr),
+      problem_(other.problem_),
+      reason_(other.reason_) {}
 RecurrenceRule& RecurrenceRule::operator=(const RecurrenceRule& other) {
-  if (this != &other) rule_ = other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr;
+  if (this != &other) {
+    rule_ = other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr;
+    problem_ = other.problem_;
+    reason_ = other.reason_;
+  }
   return *this;
 }
 RecurrenceRule::RecurrenceRule(RecurrenceRule&&) noexcept = default;
 RecurrenceRule& RecurrenceRule::operator=(RecurrenceRule&&) noexcept = default;
 
 bool RecurrenceRule::has_count() const { return rule_ && rule_->value.count != 0; }
+bool RecurrenceRule::can_give_dates(CivilSeconds dtstart) const {
+  if (!rule_) return false;
+  return !rule_->form.sub_daily() || SubdailyDates(rule_->form, dtstart).times_can_align();
+}
+
+bool RecurrenceRule::count_binds(CivilSeconds dtstart, CivilSeconds to) const {
+  return rule_ && rule_->value.count > 0 && !count_cannot_end_by(rule_->form, rule_->value.count, dtstart, to);
+}
+
 bool RecurrenceRule::has_end() const {
   return rule_ && (rule_->value.count != 0 || !icaltime_is_null_time(rule_->value.until));
 }
@@ -119,38 +160,276 @@ std::optional<CivilSeconds> RecurrenceRule::latest_start(CivilSeconds dtstart) c
   }
 }
 
-void RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from,
+namespace {
+
+// What one question may cost one rule: steps of libical's iterator or of
+// our own day-by-day stepping. A rule that needs more is stopped there and
+// said to be so; no real event needs nearly as many for a question.
+constexpr long STEP_BUDGET = 400'000;
+
+// The dates one rule may give one question: more than a window can show
+// or a person read, however long the range.
+long dates_budget(CivilSeconds from, CivilSeconds to) {
+  const std::int64_t days = std::max<std::int64_t>(0, day_of(to) - day_of(from) + 1);
+  return static_cast<long>(std::min<std::int64_t>(2000 + 200 * days, 50'000'000));
+}
+
+std::int64_t floor_mod_days(std::int64_t a, std::int64_t b) { return ((a % b) + b) % b; }
+
+// True when the rule cannot give `count` dates from `dtstart` up to `to`:
+// then its COUNT cannot end it before `to`, and it is stepped as if it had
+// none (from near the range, not from its start).
+bool count_cannot_end_by(const RuleForm& f, long count, CivilSeconds dtstart, CivilSeconds to) {
+  if (to < dtstart) return true;
+  static constexpr CivilSeconds shortest[] = {1, 60, 3600, SECONDS_PER_DAY, 7 * SECONDS_PER_DAY,
+                                              28 * SECONDS_PER_DAY, 365 * SECONDS_PER_DAY};
+  const double period = static_cast<double>(shortest[static_cast<int>(f.freq)]) * static_cast<double>(std::max<long>(f.interval, 1));
+  const double periods = static_cast<double>(to - dtstart) / period + 2;
+  auto size_or_one = [](const std::vector<int>& v) { return static_cast<double>(std::max<std::size_t>(v.size(), 1)); };
+  double per_period = 1;
+  switch (f.freq) {
+    case RuleForm::Freq::Hourly: per_period = size_or_one(f.minutes) * size_or_one(f.seconds); break;
+    case RuleForm::Freq::Minutely: per_period = size_or_one(f.seconds); break;
+    case RuleForm::Freq::Secondly: per_period = 1; break;
+    default: {
+      const double days = f.freq == RuleForm::Freq::Daily ? 1 : f.freq == RuleForm::Freq::Weekly ? 7
+                          : f.freq == RuleForm::Freq::Monthly ? 31 : 371;
+      per_period = days * size_or_one(f.hours) * size_or_one(f.minutes) * size_or_one(f.seconds);
+    }
+  }
+  if (!f.set_pos.empty()) per_period = std::min(per_period, static_cast<double>(f.set_pos.size()));
+  return static_cast<double>(count) > periods * per_period;
+}
+
+const char* const WEEKDAY_NAMES[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+// The first day of the period (day, week, month or year) holding `day`.
+std::int64_t period_start(const RuleForm& f, std::int64_t day) {
+  const Edate date = civil_from_days(day);
+  switch (f.freq) {
+    case RuleForm::Freq::Weekly: return day - floor_mod_days(floor_mod_days(day + 4, 7) - f.week_start, 7);
+    case RuleForm::Freq::Monthly: return days_from_civil(date.year, date.month, 1);
+    case RuleForm::Freq::Yearly: return days_from_civil(date.year, 1, 1);
+    default: return day;
+  }
+}
+
+// Rules with BYSETPOS are stepped without it, a whole period at a time from
+// the start of the start's period, and the positions picked from each
+// period's dates (libical ignores BYSETPOS in daily and weekly rules and
+// misreads it in some yearly ones). What the rule takes from its start
+// where it names nothing is written out, as the stepping starts elsewhere.
+std::string set_pos_free_text(const std::string& text, const RuleForm& f, CivilSeconds dtstart, bool is_date) {
+  std::string out;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t semi = rest.find(';');
+    const std::string_view part = rest.substr(0, semi);
+    const bool drop = iequals(part.substr(0, 9), "BYSETPOS=") || iequals(part.substr(0, 6), "COUNT=") ||
+                      iequals(part.substr(0, 6), "UNTIL=");
+    if (!drop) {
+      if (!out.empty()) out += ';';
+      out += part;
+    }
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+  }
+  const std::int64_t day = day_of(dtstart);
+  const Edate date = civil_from_days(day);
+  const bool no_day_parts = f.days.empty() && f.month_days.empty() && f.year_days.empty() && f.week_nos.empty();
+  if (f.freq == RuleForm::Freq::Weekly && f.days.empty())
+    out += std::string(";BYDAY=") + WEEKDAY_NAMES[floor_mod_days(day + 4, 7)];
+  if (f.freq == RuleForm::Freq::Monthly && f.days.empty() && f.month_days.empty())
+    out += ";BYMONTHDAY=" + std::to_string(date.day);
+  if (f.freq == RuleForm::Freq::Yearly && no_day_parts) {
+    if (f.months.empty()) out += ";BYMONTH=" + std::to_string(date.month);
+    out += ";BYMONTHDAY=" + std::to_string(date.day);
+  }
+  if (!is_date) {
+    const std::int64_t tod = dtstart - day * SECONDS_PER_DAY;
+    if (f.hours.empty()) out += ";BYHOUR=" + std::to_string(tod / 3600);
+    if (f.minutes.empty()) out += ";BYMINUTE=" + std::to_string(tod / 60 % 60);
+    if (f.seconds.empty()) out += ";BYSECOND=" + std::to_string(tod % 60);
+  }
+  return out;
+}
+
+std::string without_count_and_until(const std::string& text) {
+  std::string out;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t semi = rest.find(';');
+    const std::string_view part = rest.substr(0, semi);
+    if (!iequals(part.substr(0, 6), "COUNT=") && !iequals(part.substr(0, 6), "UNTIL=")) {
+      if (!out.empty()) out += ';';
+      out += part;
+    }
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+  }
+  return out;
+}
+
+// One source of a rule's starts in order, whatever steps them.
+class Starts {
+ public:
+  virtual ~Starts() = default;
+  virtual std::optional<CivilSeconds> next(long work_limit) = 0;
+  virtual long work() const = 0;
+  virtual bool cut_short() const = 0;  // stopped by a bound, not by the rule
+};
+
+class SubdailyStarts final : public Starts {
+ public:
+  SubdailyStarts(const RuleForm& f, CivilSeconds dtstart, CivilSeconds at, CivilSeconds to)
+      : dates_(f, dtstart), to_(to) {
+    dates_.start_at(at);
+  }
+  std::optional<CivilSeconds> next(long work_limit) override {
+    auto t = dates_.next(work_limit);
+    if (t && *t > to_) return std::nullopt;
+    return t;
+  }
+  long work() const override { return dates_.work(); }
+  bool cut_short() const override { return dates_.exhausted(); }
+  bool can_align() const { return dates_.times_can_align(); }
+
+ private:
+  SubdailyDates dates_;
+  CivilSeconds to_;
+};
+
+class LibicalStarts final : public Starts {
+ public:
+  LibicalStarts(const icalrecurrencetype& r, const RuleForm& f, CivilSeconds dtstart, bool is_date, CivilSeconds at,
+                CivilSeconds to)
+      : dates_(r, f, dtstart, is_date, to) {
+    if (at > dtstart) dates_.start_at(at);
+  }
+  std::optional<CivilSeconds> next(long work_limit) override { return dates_.next(work_limit); }
+  long work() const override { return dates_.steps(); }
+  bool cut_short() const override { return dates_.exhausted() || dates_.beyond_reach(); }
+
+ private:
+  LibicalDates dates_;
+};
+
+// Groups a daily to yearly stepping by period and picks BYSETPOS's
+// positions from each whole period.
+class SetPosStarts final : public Starts {
+ public:
+  SetPosStarts(const icalrecurrencetype& r, const RuleForm& f, CivilSeconds period_first, bool is_date,
+               CivilSeconds at, CivilSeconds to)
+      : form_(f), dates_(r, f, period_first, is_date, last_of_period(f, to)) {
+    if (at > period_first) dates_.start_at(period_start(f, day_of(at)) * SECONDS_PER_DAY);
+  }
+  std::optional<CivilSeconds> next(long work_limit) override {
+    while (next_ >= picked_.size()) {
+      if (finished_) return std::nullopt;
+      fill(work_limit);
+    }
+    return picked_[next_++];
+  }
+  long work() const override { return dates_.steps(); }
+  bool cut_short() const override { return dates_.exhausted() || dates_.beyond_reach(); }
+
+ private:
+  static CivilSeconds last_of_period(const RuleForm& f, CivilSeconds to) {
+    // The whole period holding `to` is stepped, as its positions count all of it.
+    const std::int64_t day = day_of(to);
+    std::int64_t next = day + 1;
+    const Edate date = civil_from_days(day);
+    switch (f.freq) {
+      case RuleForm::Freq::Weekly: next = period_start(f, day) + 7; break;
+      case RuleForm::Freq::Monthly:
+        next = date.month == 12 ? days_from_civil(date.year + 1, 1, 1) : days_from_civil(date.year, date.month + 1, 1);
+        break;
+      case RuleForm::Freq::Yearly: next = days_from_civil(date.year + 1, 1, 1); break;
+      default: break;
+    }
+    return next * SECONDS_PER_DAY - 1;
+  }
+  void fill(long work_limit) {
+    picked_.clear();
+    next_ = 0;
+    std::vector<CivilSeconds> period;
+    std::int64_t key = 0;
+    while (true) {
+      std::optional<CivilSeconds> t = held_;
+      held_.reset();
+      if (!t) t = dates_.next(work_limit);
+      if (!t) {
+        finished_ = true;
+        // A period cut by the bound is not picked from: its positions are unknown.
+        if (!dates_.exhausted()) picked_ = pick_positions(period, form_.set_pos);
+        return;
+      }
+      const std::int64_t k = period_start(form_, day_of(*t));
+      if (!period.empty() && k != key) {
+        held_ = t;
+        picked_ = pick_positions(period, form_.set_pos);
+        return;
+      }
+      key = k;
+      period.push_back(*t);
+    }
+  }
+
+  RuleForm form_;
+  LibicalDates dates_;
+  std::optional<CivilSeconds> held_;
+  std::vector<CivilSeconds> picked_;
+  std::size_t next_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+bool RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from,
                             CivilSeconds to, const std::function<void(CivilSeconds)>& emit) const {
-  if (!rule_) return;
-  icalrecurrencetype r = rule_->value;
+  if (!rule_) return true;
+  const icalrecurrencetype& r = rule_->value;
+  const RuleForm& form = rule_->form;
   // UNTIL is compared with the starts as wall times of the event's zone,
   // in the start's value type.
+  std::optional<CivilSeconds> until;
   if (!icaltime_is_null_time(r.until)) {
-    CivilSeconds until = seconds_of(r.until);
-    if (icaltime_is_utc(r.until) && zone && !is_date) until = zone->from_utc(until);
-    if (icaltime_is_utc(r.until) && zone && is_date && !r.until.is_date)
-      until = zone->from_utc(until);
-    if (!is_date && r.until.is_date) until += SECONDS_PER_DAY - 1;
-    r.until = libical_time(is_date ? day_of(until) * SECONDS_PER_DAY : until, is_date);
+    CivilSeconds u = seconds_of(r.until);
+    if (icaltime_is_utc(r.until) && zone && !is_date) u = zone->from_utc(u);
+    if (icaltime_is_utc(r.until) && zone && is_date && !r.until.is_date) u = zone->from_utc(u);
+    if (!is_date && r.until.is_date) u += SECONDS_PER_DAY - 1;
+    until = is_date ? day_of(u) * SECONDS_PER_DAY : u;
+    to = std::min(to, *until);
   }
-  std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(r, libical_time(dtstart, is_date)));
-  if (!it) {
+  if (to < from || to < dtstart) return true;
+  // A COUNT that can end the rule within the range must be counted from
+  // the start; otherwise the stepping starts close to the range.
+  const bool counted = r.count > 0 && !count_cannot_end_by(form, r.count, dtstart, to);
+  const CivilSeconds at = counted ? dtstart : std::max(dtstart, from - 7 * SECONDS_PER_DAY);
+  std::unique_ptr<Starts> starts;
+  if (form.sub_daily()) {
+    auto subdaily = std::make_unique<SubdailyStarts>(form, dtstart, at, to);
+    if (!subdaily->can_align()) return true;
+    starts = std::move(subdaily);
+  } else if (!form.set_pos.empty() && form.week_nos.empty() && !form.rscale) {
+    const std::string text = set_pos_free_text(rule_->text, form, dtstart, is_date);
+    const icalrecurrencetype stepped = icalrecurrencetype_from_string(text.c_str());
     icalerror_clear_errno();
-    return;
+    const CivilSeconds first = period_start(form, day_of(dtstart)) * SECONDS_PER_DAY;
+    starts = std::make_unique<SetPosStarts>(stepped, form, first, is_date, at, to);
+  } else {
+    const std::string text = without_count_and_until(rule_->text);
+    const icalrecurrencetype stepped = icalrecurrencetype_from_string(text.c_str());
+    icalerror_clear_errno();
+    starts = std::make_unique<LibicalStarts>(stepped, form, dtstart, is_date, at, to);
   }
-  // Jump close to the range instead of stepping from a start years back;
-  // a rule with COUNT must be counted from its start.
-  const CivilSeconds jump = from - 7 * SECONDS_PER_DAY;
-  if (r.count == 0 && jump > dtstart)
-    icalrecur_iterator_set_start(it.get(), libical_time(is_date ? day_of(jump) * SECONDS_PER_DAY : jump, is_date));
-  for (long step = 0; step < MAX_STEPS; ++step) {
-    const icaltimetype t = icalrecur_iterator_next(it.get());
-    if (icaltime_is_null_time(t)) break;
-    const CivilSeconds s = seconds_of(t);
-    if (s > to) break;
-    if (s >= from) emit(s);
+  const long max_dates = dates_budget(from, to);
+  long counted_dates = 0, given = 0;
+  while (auto t = starts->next(STEP_BUDGET)) {
+    if (*t < dtstart) continue;
+    if (counted && ++counted_dates > r.count) return true;
+    if (*t > to) return true;
+    if (*t < from) continue;
+    if (++given > max_dates) return false;
+    emit(*t);
   }
-  icalerror_clear_errno();
+  return !starts->cut_short();
 }
 
 namespace {
@@ -261,32 +540,28 @@ std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart)
   return s;
 }
 
-void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, bool is_date, const Zone* zone,
+bool SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, bool is_date, const Zone* zone,
                              CivilSeconds from, CivilSeconds to, const std::function<void(CivilSeconds)>& emit) {
   const auto shape = rule.shape(dtstart);
-  if (!shape || to < shape->settled) {
-    rule.expand(dtstart, is_date, zone, from, to, emit);
-    return;
-  }
+  if (!shape || to < shape->settled) return rule.expand(dtstart, is_date, zone, from, to, emit);
   Days& kept = kept_[shape->key];
   if (!kept.endless) kept.endless.emplace(shape->endless);
-  if (!kept.endless->valid() || kept.endless->has_count()) {  // not read as the shape was
-    rule.expand(dtstart, is_date, zone, from, to, emit);
-    return;
-  }
-  // The rule's own steps up to where the shape holds; with a COUNT all of
-  // them, to know how many dates are left after.
+  if (!kept.endless->valid() || kept.endless->has_count())  // not read as the shape was
+    return rule.expand(dtstart, is_date, zone, from, to, emit);
+  // The rule's own steps up to where the shape holds; with a COUNT that
+  // can end it by `to`, all of them, to know how many dates are left after.
   const CivilSeconds shown_from = from;
   long left = -1;  // dates a COUNT leaves; -1 without one
-  if (shape->count > 0) {
-    const std::vector<CivilSeconds> own = own_period(rule, *shape, dtstart, is_date, zone);
+  bool complete = true;
+  if (shape->count > 0 && rule.count_binds(dtstart, to)) {
+    const std::vector<CivilSeconds> own = own_period(rule, *shape, dtstart, is_date, zone, complete);
     for (CivilSeconds w : own)
       if (w >= shown_from && w <= to) emit(w);
     left = shape->count - static_cast<long>(own.size());
-    if (left <= 0) return;
+    if (left <= 0) return complete;
     from = shape->settled;
   } else if (from < shape->settled) {
-    for (CivilSeconds w : own_period(rule, *shape, dtstart, is_date, zone))
+    for (CivilSeconds w : own_period(rule, *shape, dtstart, is_date, zone, complete))
       if (w >= from) emit(w);
     from = shape->settled;
   }
@@ -296,12 +571,18 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
   const std::int64_t first = day_of(from - time_of_day + SECONDS_PER_DAY - 1), last = day_of(to - time_of_day);
   if (!kept.filled || first < kept.first || last > kept.last) {
     // As with one event's starts: a range near the kept one is stepped
-    // together with it and half a year more, a range far from it alone.
-    constexpr std::int64_t NEAR = 183;
+    // together with it and half a year more, a range far from it alone,
+    // and what is kept never grows past a few years (an agenda over
+    // centuries asks year after year).
+    constexpr std::int64_t NEAR = 183, MOST = 3 * 366;
     std::int64_t new_first = first, new_last = last;
     if (kept.filled && first <= kept.last + NEAR && last >= kept.first - NEAR) {
       new_first = std::min(first, kept.first) - NEAR;
       new_last = std::max(last, kept.last) + NEAR;
+      if (new_last - new_first > MOST && last - first < MOST) {
+        new_first = first - NEAR;
+        new_last = last + NEAR;
+      }
     }
     const std::int64_t from_start = kept.filled ? std::min(kept.start, start) : start;
     new_first = std::max(new_first, day_of(rule.shape(from_start * SECONDS_PER_DAY)->settled));
@@ -310,8 +591,9 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
     kept.first = new_first;
     kept.last = new_last;
     kept.days.clear();
-    kept.endless->expand(from_start * SECONDS_PER_DAY, true, nullptr, new_first * SECONDS_PER_DAY,
-                         new_last * SECONDS_PER_DAY, [&kept](CivilSeconds w) { kept.days.push_back(day_of(w)); });
+    kept.complete = kept.endless->expand(from_start * SECONDS_PER_DAY, true, nullptr, new_first * SECONDS_PER_DAY,
+                                         new_last * SECONDS_PER_DAY,
+                                         [&kept](CivilSeconds w) { kept.days.push_back(day_of(w)); });
   }
   for (auto it = std::lower_bound(kept.days.begin(), kept.days.end(), first); it != kept.days.end() && *it <= last;
        ++it) {
@@ -321,25 +603,32 @@ void SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
     if (left > 0) --left;
     if (w >= shown_from) emit(w);
   }
+  return complete && kept.complete;
 }
 
 std::vector<CivilSeconds> SharedRuleDates::own_period(const RecurrenceRule& rule, const RecurrenceRule::Shape& shape,
-                                                      CivilSeconds dtstart, bool is_date, const Zone* zone) {
+                                                      CivilSeconds dtstart, bool is_date, const Zone* zone,
+                                                      bool& complete) {
   std::vector<CivilSeconds> walls;
   const std::int64_t day = day_of(dtstart);
   const CivilSeconds time_of_day = dtstart - day * SECONDS_PER_DAY;
   const auto inserted = own_.try_emplace(shape.own_key);
   const auto kept = inserted.first;  // named apart: a lambda below uses it
   if (inserted.second) {
-    rule.expand(dtstart, is_date, zone, dtstart, shape.settled - 1, [&](CivilSeconds w) {
+    const bool stepped = rule.expand(dtstart, is_date, zone, dtstart, shape.settled - 1, [&](CivilSeconds w) {
       walls.push_back(w);
       kept->second.after.push_back(day_of(w) - day);
       if (w - day_of(w) * SECONDS_PER_DAY != time_of_day) kept->second.by_day = false;
     });
+    if (!stepped) {  // cut by a bound: not kept for others
+      complete = false;
+      own_.erase(kept);
+    }
     return walls;
   }
   if (!kept->second.by_day) {  // not days at the start's time: stepped each time
-    rule.expand(dtstart, is_date, zone, dtstart, shape.settled - 1, [&walls](CivilSeconds w) { walls.push_back(w); });
+    complete = rule.expand(dtstart, is_date, zone, dtstart, shape.settled - 1,
+                           [&walls](CivilSeconds w) { walls.push_back(w); }) && complete;
     return walls;
   }
   walls.reserve(kept->second.after.size());

@@ -17,7 +17,9 @@ class Zone;
 
 class RecurrenceRule {
  public:
-  // The rule of an RRULE value; an empty rule when libical cannot read it.
+  // The rule of an RRULE value; an empty rule when it cannot be used: when
+  // libical cannot read it, a part is out of range, or no day can ever
+  // match it (problem_text says which).
   explicit RecurrenceRule(std::string_view value);
   ~RecurrenceRule();
   RecurrenceRule(const RecurrenceRule&);
@@ -26,8 +28,16 @@ class RecurrenceRule {
   RecurrenceRule& operator=(RecurrenceRule&&) noexcept;
 
   bool valid() const { return rule_ != nullptr; }
+  // For an empty rule, a line saying why, naming the rule as `written`.
+  std::optional<std::string> problem_text(std::string_view written) const;
+  // False when the rule can give no date for a start at `dtstart`: a rule
+  // finer than a day whose steps never meet the times of day it allows.
+  bool can_give_dates(CivilSeconds dtstart) const;
   bool has_count() const;
   bool has_end() const;  // COUNT or UNTIL
+  // True when the rule has a COUNT that can end it by `to` (a wall time)
+  // for a start at `dtstart`; a larger COUNT changes nothing up to `to`.
+  bool count_binds(CivilSeconds dtstart, CivilSeconds to) const;
   // A time no start of the rule falls after, for a rule starting at
   // `dtstart` (wall times of its zone), when one is known without stepping
   // through it: its UNTIL, or for a COUNT of a plain rule a span in which
@@ -35,11 +45,14 @@ class RecurrenceRule {
   std::optional<CivilSeconds> latest_start(CivilSeconds dtstart) const;
 
   // Calls `emit` with each start of the rule, in order, that falls within
-  // [from, to] (wall times of the event's zone), for an event starting at
-  // `dtstart` (a DATE when `is_date`). `zone` is the event's zone, to read
-  // a UTC UNTIL in; nullptr for floating times. Rules without an end stop at
-  // `to`; a bad rule emits nothing.
-  void expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from, CivilSeconds to,
+  // [from, to] (wall times of the event's zone, years 1 to 9999), for an
+  // event starting at `dtstart` (a DATE when `is_date`). `zone` is the
+  // event's zone, to read a UTC UNTIL in; nullptr for floating times.
+  // Rules without an end stop at `to`; an empty rule emits nothing.
+  // The work is bounded whatever the rule: false when a bound stopped it
+  // (too many steps or dates for one question), after emitting the starts
+  // found up to there.
+  bool expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from, CivilSeconds to,
               const std::function<void(CivilSeconds)>& emit) const;
 
   // For a rule whose dates, once past the periods around its start, follow
@@ -67,6 +80,9 @@ class RecurrenceRule {
  private:
   struct Rule;
   std::unique_ptr<Rule> rule_;
+  enum class Problem { None, NotRead, NoDate };
+  Problem problem_ = Problem::None;
+  std::string reason_;  // what was out of range, for NotRead
 };
 
 // Steps rules written alike once: many events repeat by the same rule
@@ -75,8 +91,9 @@ class RecurrenceRule {
 // range last stepped.
 class SharedRuleDates {
  public:
-  // The same starts as rule.expand(dtstart, is_date, zone, from, to, emit).
-  void expand(const RecurrenceRule& rule, CivilSeconds dtstart, bool is_date, const Zone* zone,
+  // The same starts as rule.expand(dtstart, is_date, zone, from, to, emit),
+  // and the same answer.
+  bool expand(const RecurrenceRule& rule, CivilSeconds dtstart, bool is_date, const Zone* zone,
               CivilSeconds from, CivilSeconds to, const std::function<void(CivilSeconds)>& emit);
 
  private:
@@ -86,6 +103,7 @@ class SharedRuleDates {
     std::int64_t start = 0;            // the day the rule was stepped from
     std::int64_t first = 0, last = 0;  // the days stepped over
     std::vector<std::int64_t> days;
+    bool complete = true;  // no bound stopped the stepping
   };
   std::unordered_map<std::string, Days> kept_;
 
@@ -95,7 +113,7 @@ class SharedRuleDates {
   // after the start, for every later start with that key (all-day or timed
   // alike).
   std::vector<CivilSeconds> own_period(const RecurrenceRule& rule, const RecurrenceRule::Shape& shape,
-                                       CivilSeconds dtstart, bool is_date, const Zone* zone);
+                                       CivilSeconds dtstart, bool is_date, const Zone* zone, bool& complete);
   struct OwnDays {
     bool by_day = true;  // every date fell at the start's time of day
     std::vector<std::int64_t> after;  // days after the start's day

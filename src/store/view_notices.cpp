@@ -21,7 +21,7 @@ Notices& notices() {
 
 }  // namespace
 
-void note_view_problem(const std::string& calendar, const std::string& what) {
+void note_view_problem(const std::string& calendar, const std::string& what, bool say_on_console) {
   Notices& n = notices();
   {
     const std::lock_guard<std::mutex> hold(n.lock);
@@ -32,7 +32,26 @@ void note_view_problem(const std::string& calendar, const std::string& what) {
     n.kept.push_back({calendar, what});
     ++n.generation;
   }
-  console_err("Warning: " + calendar + ": " + what);
+  if (say_on_console) console_err("Warning: " + calendar + ": " + what);
+}
+
+std::string one_line_summary(std::string_view summary) {
+  std::string out;
+  bool blank = false;
+  for (char c : summary) {
+    const bool is_blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    if (is_blank) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += c;
+  }
+  if (out.size() <= 60) return out;
+  std::size_t cut = 57;
+  while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  return out.substr(0, cut) + "...";
 }
 
 std::vector<ViewNotice> view_notices() {

@@ -7,6 +7,7 @@
 // works out the first month beside the window's building).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mobrin {
@@ -17,8 +18,12 @@ struct ViewNotice {
 };
 
 // Keeps the notice unless the same calendar already has the same text, and
-// then writes "Warning: <calendar>: <what>" on the error stream.
-void note_view_problem(const std::string& calendar, const std::string& what);
+// then writes "Warning: <calendar>: <what>" on the error stream, unless
+// the caller has said it on the console already.
+void note_view_problem(const std::string& calendar, const std::string& what, bool say_on_console = true);
+
+// A summary as a notice names it: one line, at most 60 characters.
+std::string one_line_summary(std::string_view summary);
 
 // Every notice kept, in the order noted.
 std::vector<ViewNotice> view_notices();
