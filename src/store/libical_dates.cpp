@@ -55,6 +55,12 @@ LibicalDates::LibicalDates(const icalrecurrencetype& rule, const RuleForm& form,
   const std::int64_t spans = spans_to_repeat(form);
   // A repeat longer than a few centuries cannot be shifted within libical's years.
   if (spans > 0 && spans <= 2) period_ = spans * SPAN_400;
+  // A daily or weekly rule takes nothing from its start but the time of
+  // day and the weekday: any start a whole number of INTERVALs on gives
+  // the same dates from there, so one near the range serves, whatever the
+  // INTERVAL.
+  if (!form.rscale && (form.freq == RuleForm::Freq::Daily || form.freq == RuleForm::Freq::Weekly))
+    step_ = std::max<long>(form.interval, 1) * (form.freq == RuleForm::Freq::Daily ? 1 : 7) * SECONDS_PER_DAY;
   open(dtstart);
 }
 
@@ -85,20 +91,20 @@ void LibicalDates::open(CivilSeconds at) {
     if (at > dtstart_) jump(at);
   } else {
     segment_end_ = std::min(at + SPAN_400 - 1, last_second());
-    if (period_ == 0) {
-      beyond_reach_ = done_ = true;
-      return;
-    }
     // From a start moved on by whole repeats (the same dates from there),
-    // shifted back until the stretch lies within libical's years.
-    const CivilSeconds anchor = dtstart_ + std::max<std::int64_t>(0, floor_div(at - dtstart_, period_)) * period_;
-    const std::int64_t back = floor_div(segment_end_ - libical_last() + period_ - 1, period_);
-    const CivilSeconds shifted = anchor - back * period_;
-    if (shifted < first_second()) {
+    // shifted back by whole 400-year spans until the stretch lies within
+    // libical's years.
+    CivilSeconds anchor = dtstart_;
+    if (step_ > 0) anchor += std::max<std::int64_t>(0, floor_div(at - dtstart_, step_)) * step_;
+    else if (period_ > 0) anchor += std::max<std::int64_t>(0, floor_div(at - dtstart_, period_)) * period_;
+    const CivilSeconds span = step_ > 0 ? SPAN_400 : period_;
+    const std::int64_t back = span > 0 ? floor_div(segment_end_ - libical_last() + span - 1, span) : 0;
+    const CivilSeconds shifted = anchor - back * span;
+    if (span == 0 || shifted < first_second()) {
       beyond_reach_ = done_ = true;
       return;
     }
-    shift_ = back * period_;
+    shift_ = back * span;
     stepper(shifted);
     if (at - shift_ > shifted) jump(at - shift_);
   }

@@ -45,6 +45,7 @@ class LibicalDates {
   bool is_date_;
   CivilSeconds dtstart_, to_;
   CivilSeconds period_ = 0;  // after which the rule repeats its dates; 0: too long to use
+  CivilSeconds step_ = 0;    // a daily or weekly rule's INTERVAL, by which its start may move
   std::unique_ptr<icalrecur_iterator, IteratorFree> it_;
   CivilSeconds shift_ = 0, segment_end_ = 0;
   long steps_ = 0;

@@ -144,8 +144,8 @@ std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSe
     // Said once; the dates found up to the bound are shown.
     if (!complete)
       note_view_problem(e.record->calendar, "event \"" + one_line_summary(e.record->summary) +
-                                                "\" repeats more often than one view can work out; its dates are "
-                                                "shown only as far as they were worked out");
+                                                "\": not all of its repeats could be worked out (too many for one "
+                                                "view); its dates are shown as far as they were");
     std::sort(kept.walls.begin(), kept.walls.end());
     kept.walls.erase(std::unique(kept.walls.begin(), kept.walls.end()), kept.walls.end());
     kept.filled = true;

@@ -252,20 +252,6 @@ std::string set_pos_free_text(const std::string& text, const RuleForm& f, CivilS
   return out;
 }
 
-std::string without_count_and_until(const std::string& text) {
-  std::string out;
-  for (std::string_view rest = text; !rest.empty();) {
-    const std::size_t semi = rest.find(';');
-    const std::string_view part = rest.substr(0, semi);
-    if (!iequals(part.substr(0, 6), "COUNT=") && !iequals(part.substr(0, 6), "UNTIL=")) {
-      if (!out.empty()) out += ';';
-      out += part;
-    }
-    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
-  }
-  return out;
-}
-
 // One source of a rule's starts in order, whatever steps them.
 class Starts {
  public:
@@ -414,9 +400,10 @@ bool RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone
     const CivilSeconds first = period_start(form, day_of(dtstart)) * SECONDS_PER_DAY;
     starts = std::make_unique<SetPosStarts>(stepped, form, first, is_date, at, to);
   } else {
-    const std::string text = without_count_and_until(rule_->text);
-    const icalrecurrencetype stepped = icalrecurrencetype_from_string(text.c_str());
-    icalerror_clear_errno();
+    // COUNT and UNTIL are applied here, as the stepping may start anywhere.
+    icalrecurrencetype stepped = r;
+    stepped.count = 0;
+    stepped.until = icaltime_null_time();
     starts = std::make_unique<LibicalStarts>(stepped, form, dtstart, is_date, at, to);
   }
   const long max_dates = dates_budget(from, to);

@@ -12,6 +12,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using agendatest::AgendaFolder;
 using agendatest::fixture;
 
@@ -227,6 +228,17 @@ TEST(Agenda, BrokenSettingsExitOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Error while loading configs file."), std::string::npos) << r.err;
+}
+
+TEST(Agenda, AnOutputThatCannotBeWrittenSaysWhyAndExitsOne) {
+  AgendaFolder folder;
+  folder.add(fixture("daily_series.ics"));
+  const fs::path err = folder.path() / "full_err.txt";
+  const int status = agendatest::run_process({(folder.path() / "mobrin").string(), "--agenda", "2024-10-01", "2024-10-31"},
+                                             "UTC", {}, "/dev/full", err);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(testsupport::slurp(err).find("cannot write the agenda: No space left on device"), std::string::npos)
+      << testsupport::slurp(err);
 }
 
 }  // namespace

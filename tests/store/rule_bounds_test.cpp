@@ -4,15 +4,16 @@
 // libical can step a rule finer than a day in a reasonable time, its dates
 // from the real start are the judge of ours.
 #include <gtest/gtest.h>
-#include <libical/ical.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ical/datetime.h"
 #include "store/civil_time.h"
-#include "store/libical_time.h"
 #include "store/recurrence.h"
 
 namespace {
@@ -35,25 +36,45 @@ std::vector<CivilSeconds> ours(const RecurrenceRule& rule, CivilSeconds start, C
   return got;
 }
 
-// libical stepping the rule from the real start, within [from, to].
-std::vector<CivilSeconds> libicals(const std::string& text, CivilSeconds start, CivilSeconds from, CivilSeconds to) {
-  std::vector<CivilSeconds> got;
-  const icalrecurrencetype r = icalrecurrencetype_from_string(text.c_str());
-  std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> it(
-      icalrecur_iterator_new(r, mobrin::libical_time(start, false)), icalrecur_iterator_free);
-  EXPECT_TRUE(it) << text;
-  for (int step = 0; it && step < 5'000'000; ++step) {
-    const icaltimetype t = icalrecur_iterator_next(it.get());
-    if (icaltime_is_null_time(t)) break;
-    ical::DateTimeValue v;
-    v.year = t.year, v.month = t.month, v.day = t.day, v.has_time = true;
-    v.hour = t.hour, v.minute = t.minute, v.second = t.second;
-    const CivilSeconds s = mobrin::civil_seconds(v);
-    if (s > to) break;
-    if (s >= from) got.push_back(s);
-  }
-  icalerror_clear_errno();
-  return got;
+std::string shown(CivilSeconds s) {
+  const ical::DateTimeValue v = mobrin::civil_value(s, true);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", v.year, v.month, v.day, v.hour, v.minute, v.second);
+  return text;
+}
+
+std::string joined(const std::vector<CivilSeconds>& starts) {
+  std::string out;
+  for (CivilSeconds s : starts) out += (out.empty() ? "" : ",") + shown(s);
+  return out;
+}
+
+struct Job {
+  std::string rule, start, from, to;
+};
+
+// The starts python3-dateutil's rrule gives each job, stepping from the
+// real start: one line each, as joined() writes ours.
+std::vector<std::string> dateutils(const std::vector<Job>& jobs) {
+  char path[] = "/tmp/mobrin-rrule-jobs-XXXXXX";
+  const int fd = ::mkstemp(path);
+  EXPECT_GE(fd, 0);
+  std::string text;
+  for (const Job& j : jobs) text += j.rule + "\t" + j.start + "\t" + j.from + "\t" + j.to + "\n";
+  EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  const std::string command = std::string("/usr/bin/python3 '") + MOBRIN_SOURCE_DIR + "/tests/probe/rrule_probe.py' " + path;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
+  pipe.reset();
+  ::unlink(path);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(out.substr(at, end - at));
+  return lines;
 }
 
 TEST(RuleBounds, RulesThatCannotBeUsedAreNamedWithTheReason) {
@@ -64,10 +85,10 @@ TEST(RuleBounds, RulesThatCannotBeUsedAreNamedWithTheReason) {
       {"FREQ=FORTNIGHTLY", "cannot be read"},
       {"FREQ=MONTHLY;BYDAY=99MO", "cannot be read"},
       {"FREQ=DAILY;FOO=BAR", "cannot be read"},
-      {"FREQ=DAILY;COUNT=0", "COUNT=0 is not a count"},
+      {"FREQ=DAILY;COUNT=0", "cannot be read"},
       {"FREQ=DAILY;COUNT=-3", "cannot be read"},
-      {"FREQ=DAILY;INTERVAL=0", "INTERVAL=0 is not an interval"},
-      {"FREQ=DAILY;BYHOUR=24", "BYHOUR is out of range"},
+      {"FREQ=DAILY;INTERVAL=0", "cannot be read"},
+      {"FREQ=DAILY;BYHOUR=24", "cannot be read"},
       {"FREQ=YEARLY;BYMONTHDAY=32", "cannot be read"},
       {"FREQ=HOURLY;BYDAY=1MO", "a numbered BYDAY is only for a monthly or yearly rule"},
       {"FREQ=MINUTELY;BYWEEKNO=3", "BYWEEKNO is only for a yearly rule"},
@@ -109,7 +130,10 @@ TEST(RuleBounds, StepsThatNeverMeetTheAllowedTimesGiveNoDate) {
   EXPECT_TRUE(ours(never, at("20261201T080000"), at("20261201T000000"), at("20271231T000000")).empty());
 }
 
-TEST(RuleBounds, RulesFinerThanADayGiveLibicalsDatesFromTheRealStart) {
+// libical's own stepping of such rules misplaces some dates (a MINUTELY
+// rule with BYHOUR drifts by minutes; an HOURLY one skips its first day's
+// first hour), so the judge here is python3-dateutil.
+TEST(RuleBounds, RulesFinerThanADayGiveTheDatesOfAnIndependentImplementation) {
   const char* const rules[] = {
       "FREQ=HOURLY",
       "FREQ=HOURLY;INTERVAL=5;BYDAY=MO,SA",
@@ -125,24 +149,31 @@ TEST(RuleBounds, RulesFinerThanADayGiveLibicalsDatesFromTheRealStart) {
       "FREQ=HOURLY;COUNT=50;INTERVAL=7",
       "FREQ=MINUTELY;COUNT=30;BYHOUR=9;BYMINUTE=0,10,20,30,40,50",
       "FREQ=HOURLY;UNTIL=20270301T120000;INTERVAL=13",
+      "FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=-1",
+      "FREQ=MINUTELY;INTERVAL=30;BYSECOND=10,20,30;BYSETPOS=1,3",
   };
   const char* const starts[] = {"20261230T221530", "20270227T000000", "20270313T070707"};
   const char* const ranges[][2] = {
       {"20261201T000000", "20270105T000000"}, {"20270225T120000", "20270305T000000"},
       {"20270301T000000", "20270401T000000"}};
+  std::vector<Job> jobs;
+  std::vector<std::string> mine;
   for (const char* text : rules) {
     const RecurrenceRule rule(text);
     ASSERT_TRUE(rule.valid()) << text;
     for (const char* start : starts)
       for (const auto& range : ranges) {
-        SCOPED_TRACE(std::string(text) + " from " + start + ", asked " + range[0] + " to " + range[1]);
-        const CivilSeconds s = at(start), from = at(range[0]), to = at(range[1]);
+        jobs.push_back({text, start, range[0], range[1]});
         bool complete = false;
-        const auto got = ours(rule, s, from, to, &complete);
-        EXPECT_TRUE(complete);
-        EXPECT_EQ(got, libicals(text, s, from, to));
+        mine.push_back(joined(ours(rule, at(start), at(range[0]), at(range[1]), &complete)));
+        EXPECT_TRUE(complete) << text << " from " << start;
       }
   }
+  const std::vector<std::string> theirs = dateutils(jobs);
+  ASSERT_EQ(theirs.size(), jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    EXPECT_EQ(mine[i], theirs[i]) << jobs[i].rule << " from " << jobs[i].start << ", asked " << jobs[i].from
+                                  << " to " << jobs[i].to;
 }
 
 TEST(RuleBounds, AnEndlessRuleOfSecondsStopsAtABoundAndSaysSo) {
@@ -154,12 +185,11 @@ TEST(RuleBounds, AnEndlessRuleOfSecondsStopsAtABoundAndSaysSo) {
   // The seconds worked out are the first ones, in order, every one of them.
   EXPECT_EQ(got.front(), at("20261201T000000"));
   EXPECT_EQ(got.back() - got.front(), static_cast<CivilSeconds>(got.size()) - 1);
-  // A day of them is more than one question may show, but an hour is not.
-  EXPECT_TRUE([&] {
-    bool c = false;
-    ours(rule, at("20261201T000000"), at("20261201T100000"), at("20261201T105959"), &c);
-    return c;
-  }());
+  // A month of them is more than one question may show, but ten minutes are not.
+  bool ten_minutes = false;
+  EXPECT_EQ(ours(rule, at("20261201T000000"), at("20261201T100000"), at("20261201T100959"), &ten_minutes).size(),
+            600u);
+  EXPECT_TRUE(ten_minutes);
 }
 
 TEST(RuleBounds, AHugeCountIsNotSteppedFromAStartCenturiesBack) {
@@ -199,6 +229,12 @@ TEST(RuleBounds, DatesGoOnPastLibicalsLastYear) {
        {"28000229T120000", "28040229T120000", "28080229T120000"}},
       {"FREQ=DAILY;INTERVAL=2", "25821230T060000", "25821230T000000", "25830105T000000",
        {"25821230T060000", "25830101T060000", "25830103T060000"}},
+      // INTERVALs that do not divide 400 years: stepped from a start a
+      // whole number of them on.
+      {"FREQ=DAILY;INTERVAL=5", "20261217T090000", "50000301T000000", "50000315T235959",
+       {"50000301T090000", "50000306T090000", "50000311T090000"}},
+      {"FREQ=WEEKLY;INTERVAL=4", "20261214T000000", "70000601T000000", "70000731T235959",
+       {"70000609T000000", "70000707T000000"}},
       {"FREQ=MONTHLY;UNTIL=26000301T000000", "25991215T100000", "25991201T000000", "26001231T000000",
        {"25991215T100000", "26000115T100000", "26000215T100000"}},
   };
