@@ -88,7 +88,9 @@ TEST_F(ViewNoticesTest, OneLineNamesWhatCannotBeShownAndOpensTheList) {
                            "home.ics: unknown time zone \"Nowhere/Atlantis\""})
     EXPECT_NE(items.find(part), std::string::npos) << part << " in " << items;
   // Return closes it, as its default button.
-  in().call({"event", "generate", ".viewnotices", "<Return>"});
+  in().call({"focus", "-force", ".viewnotices.list"});
+  in().update();
+  in().call({"event", "generate", ".viewnotices.list", "<Return>"});
   in().update();
   EXPECT_EQ(in().call({"winfo", "exists", ".viewnotices"}), "0");
 
