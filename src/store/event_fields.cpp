@@ -287,12 +287,16 @@ void apply_fields(ical::Component& vevent, const EventFields& before, const Even
     timing = true;
   }
   if (!same_reminders(before.reminders, after.reminders)) {
+    // Alarms still listed stay as they are; others go; new ones come as
+    // copies, so this event never shares a component with another.
     std::vector<ical::ComponentPtr> copies;
+    const auto current = vevent.children("VALARM");
     for (const auto& r : after.reminders)
-      if (r) copies.push_back(deep_copy(*r));
-    changes.push_back([&vevent, copies] {
-      vevent.replace_children([](const ical::ComponentPtr& c) {
-        return ical::iequals(c->name(), "VALARM") ? nullptr : c;
+      if (r && std::find(current.begin(), current.end(), r) == current.end()) copies.push_back(deep_copy(*r));
+    changes.push_back([&vevent, &after, copies] {
+      vevent.replace_children([&after](const ical::ComponentPtr& c) {
+        const bool listed = std::find(after.reminders.begin(), after.reminders.end(), c) != after.reminders.end();
+        return ical::iequals(c->name(), "VALARM") && !listed ? nullptr : c;
       });
       for (const auto& c : copies) vevent.add_child(c);
     });

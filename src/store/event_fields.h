@@ -33,7 +33,8 @@ struct EventFields {
   std::string zone;
   // Kept as read and not edited here yet: the RRULE value as written, and
   // the event's VALARMs (the components of its tree, never changed in
-  // place). A change of either is written, but nothing builds one yet.
+  // place). A change of either is written (an alarm no longer listed goes,
+  // one from elsewhere comes as a copy), but nothing builds one yet.
   std::optional<std::string> rrule;
   std::vector<ical::ComponentPtr> reminders;
 };
@@ -53,7 +54,8 @@ std::optional<std::string> fields_error(const EventFields& f);
 // Rewrites the properties of `vevent` whose field differs between `before`
 // (what the form was filled with, normally read_fields of it) and `after`;
 // every other property, parameter and component keeps its bytes, and a
-// rewritten property keeps its place. A change of start, end or repeat
+// rewritten property keeps its place (with only the parameters the fields
+// give it: VALUE=DATE or TZID). A change of start, end or repeat
 // rule adds one to SEQUENCE; any change sets DTSTAMP and LAST-MODIFIED to
 // now in UTC. An event written with DURATION keeps a DURATION. A TZID
 // written needs its VTIMEZONE in the calendar: see ensure_vtimezone.

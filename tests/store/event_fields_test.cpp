@@ -283,7 +283,8 @@ TEST_F(FieldsTest, ATimeChangeRewritesItsPropertiesInPlaceAndCountsAVersion) {
          f.start.hour = 10;
          f.end.hour = 11;
        },
-       {"UID:u", "DTSTART:20261220T100000", "SEQUENCE:1", "DTSTAMP:STAMP", "LAST-MODIFIED:STAMP"}},
+       {"UID:u", "DTSTART:20261220T100000", "DURATION:PT1H", "SEQUENCE:1", "DTSTAMP:STAMP",
+        "LAST-MODIFIED:STAMP"}},
       {"an event with DURATION keeps one, longer",
        "UID:u\nDTSTART:20261220T090000\nDURATION:PT1H\n",
        [](EventFields& f) { f.end = at(2026, 12, 21, 10, 15); },
@@ -371,6 +372,12 @@ TEST_F(FieldsTest, RemindersAreKeptAndAChangedListIsWrittenAsCopies) {
   EXPECT_EQ(alarms[0], before.reminders[0]);
   EXPECT_NE(alarms[1], two.reminders[1]);  // a copy, not the other event's
   EXPECT_TRUE(ical::same_tree(*alarms[1], *two.reminders[1]));
+  EXPECT_EQ(vevent->children("X-OTHER").size(), 1u);
+
+  EventFields first_gone = read_fields(*vevent);
+  first_gone.reminders.erase(first_gone.reminders.begin());
+  apply_fields(*vevent, read_fields(*vevent), first_gone);
+  EXPECT_EQ(vevent->children("VALARM"), (std::vector<ical::ComponentPtr>{alarms[1]}));
   EXPECT_EQ(vevent->children("X-OTHER").size(), 1u);
 }
 
