@@ -41,6 +41,8 @@ TEST(DateEntry, RefusesWithAReason) {
       {"1/1/0000", "no such date: month 1, day 1, year 0"},
       {"12/20", "expected month/day/year, got 2 parts"},
       {"12/20/26", "year part must be 4 characters, got 2"},
+      {"3/14/2025 ", "year part must be 4 characters, got 5"},
+      {"3/14/20\xC3\xA9" "25", "year part must be 4 characters, got 5"},  // characters, not bytes
       {"1/2/3/2026", "expected month/day/year, got 4 parts"},
       {"x/20/2026", "month part is not a number"},
       {"12//2026", "day part is not a number"},
