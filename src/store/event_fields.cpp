@@ -237,6 +237,8 @@ std::optional<std::string> fields_error(const EventFields& f) {
   if (!real_day(f.end.date)) return "End is no real date";
   if (f.all_day) {
     if (f.end.date < f.start.date) return "End is before Start";
+    // The file names the day after the last, which must be a date too.
+    if (f.end.date == Edate(12, 31, 9999)) return "End is the last day a calendar can hold; end a day sooner";
     return std::nullopt;
   }
   if (!real_time(f.start)) return "Start is no time of day";
