@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/trace.h"
-#include "base/utf8.h"
 #include "ical/datetime.h"
+#include "store/date_entry.h"
 #include "store/identifiers.h"
 
 namespace mobrin {
@@ -14,50 +14,6 @@ namespace {
 
 constexpr int MIN_YEAR = 1;
 constexpr int MAX_YEAR = 9999;
-
-// A refused date text: the reason goes into the second trace line.
-struct DateTextError {
-  std::string message;
-};
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// A decimal whole number with blanks around it ignored and an optional sign.
-int parse_part(std::string_view part, const char* name) {
-  std::size_t b = 0, e = part.size();
-  while (b < e && is_blank(part[b])) ++b;
-  while (e > b && is_blank(part[e - 1])) --e;
-  std::string_view digits = part.substr(b, e - b);
-  bool negative = false;
-  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-    negative = digits[0] == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) throw DateTextError{std::string(name) + " part is not a number"};
-  long value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') throw DateTextError{std::string(name) + " part is not a number"};
-    // Anything this large is no month, day or year; stop before overflow.
-    if (value < 1000000) value = value * 10 + (c - '0');
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
-std::vector<std::string_view> split_slashes(std::string_view s) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t slash = s.find('/', start);
-    if (slash == std::string_view::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
-    }
-    parts.push_back(s.substr(start, slash - start));
-    start = slash + 1;
-  }
-}
 
 }  // namespace
 
@@ -93,26 +49,14 @@ void ViewDateManager::settoday() {
 
 bool ViewDateManager::setdate(std::string_view datestr) {
   trace(datestr);
-  try {
-    std::vector<std::string_view> parts = split_slashes(datestr);
-    if (parts.size() != 3)
-      throw DateTextError{"expected month/day/year, got " + std::to_string(parts.size()) +
-                          (parts.size() == 1 ? " part" : " parts")};
-    if (utf8_length(parts[2]) != 4)
-      throw DateTextError{"year part must be 4 characters, got " +
-                          std::to_string(utf8_length(parts[2]))};
-    const int month = parse_part(parts[0], "month");
-    const int day = parse_part(parts[1], "day");
-    const int year = parse_part(parts[2], "year");
-    if (year < MIN_YEAR || year > MAX_YEAR || !ical::is_real_date(year, month, day))
-      throw DateTextError{"no such date: month " + std::to_string(month) + ", day " +
-                          std::to_string(day) + ", year " + std::to_string(year)};
-    set(year, month, day);
-    return true;
-  } catch (const DateTextError& e) {
-    trace(ErrorDetails{"ValueError", e.message}, "in ViewDateManager::setdate");
+  // The rules are the store's, shared with every other date entry.
+  const Parsed<Edate> date = parse_slash_date(datestr);
+  if (!date) {
+    trace(ErrorDetails{"ValueError", date.reason}, "in ViewDateManager::setdate");
     return false;
   }
+  set(date.value->year, date.value->month, date.value->day);
+  return true;
 }
 
 void ViewDateManager::setday(int daynum) { day_ = daynum; }

@@ -43,6 +43,18 @@ void Component::add(Property p) {
   items_.insert(last_property.base(), std::move(p));
 }
 
+void Component::replace(Property p) {
+  const std::string name(p.name());
+  auto same_name = [&name](const Item& item) {
+    const auto* q = std::get_if<Property>(&item);
+    return q && !q->verbatim() && iequals(q->name(), name);
+  };
+  auto first = std::find_if(items_.begin(), items_.end(), same_name);
+  if (first == items_.end()) return add(std::move(p));
+  *first = std::move(p);
+  items_.erase(std::remove_if(std::next(first), items_.end(), same_name), items_.end());
+}
+
 std::vector<ComponentPtr> Component::children(std::string_view cname) const {
   std::vector<ComponentPtr> out;
   for (const Item& item : items_)

@@ -124,6 +124,10 @@ class Component {
   // Inserted right after the last property (before the children that follow
   // it); at the front when there is no property yet.
   void add(Property p);
+  // Puts `p` where the first property of its name is, and removes the
+  // others of that name; adds it as add() does when there is none. An edit
+  // that changes one value leaves the order of the lines as it was.
+  void replace(Property p);
 
   // Child components in order.
   std::vector<ComponentPtr> children(std::string_view cname) const;

@@ -15,9 +15,9 @@
 #include "ical/datetime.h"
 #include "ical/parse.h"
 #include "ical/text.h"
-#include "store/backslash.h"
 #include "store/civil_time.h"
 #include "store/disk_state.h"
+#include "store/event_texts.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
 #include "store/store_error.h"
@@ -50,28 +50,6 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-// The `\"` rule: a backslash directly before a double quote is dropped.
-std::string drop_quote_escapes(std::string text) {
-  std::size_t pos = text.find("\\\"");
-  if (pos == std::string::npos) return text;
-  std::size_t out = pos;
-  for (std::size_t i = pos; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '"') continue;
-    text[out++] = text[i];
-  }
-  text.resize(out);
-  return text;
-}
-
-// The first value of a multi-valued TEXT such as CATEGORIES: the part
-// before the first comma that no backslash escapes, unescaped (the same
-// value ical::split_text_list gives first, without splitting the rest).
-std::string first_list_value(std::string_view raw) {
-  std::size_t i = 0;
-  while (i < raw.size() && raw[i] != ',') i += raw[i] == '\\' ? 2 : 1;
-  return ical::text_unescape(raw.substr(0, std::min(i, raw.size())));
-}
-
 // The local date of a CREATED or DTSTAMP value: one in UTC (ending in Z)
 // is turned into the local date, as Mobrin writes them in UTC but orders by
 // the local day of creation. nullopt when it is no date.
@@ -84,13 +62,6 @@ std::optional<Edate> ordering_date(std::string_view raw) {
   std::tm local{};
   if (!::localtime_r(&t, &local)) return Edate::from_datetime(*v);
   return Edate::from_datetime(datetime_of(local));
-}
-
-std::string loaded_text(const ical::Property* p) {
-  if (!p) return {};
-  std::string text = drop_quote_escapes(ical::text_unescape(p->value()));
-  if (!retain_literal_backslashes()) return text;
-  return backslash_unescape(text);
 }
 
 // The properties a load reads, first occurrence of each, in one pass.
