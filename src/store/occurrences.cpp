@@ -395,7 +395,11 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
 
 OccurrenceIndex::~OccurrenceIndex() = default;
 
+// All the rules of one question together: about a second at the most.
+constexpr long QUESTION_STEPS = 1'000'000;
+
 std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const Edate& last_date) const {
+  const QuestionBudget budget(QUESTION_STEPS);
   const std::int64_t first = day_number(first_date), last = day_number(last_date);
   std::vector<DayOccurrences> days = make_days(first, last);
   if (days.empty()) return days;
@@ -448,6 +452,7 @@ std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const
 
 std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) const {
   if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return std::nullopt;
+  const QuestionBudget budget(QUESTION_STEPS);
   auto& by_record = data_->by_record;
   if (by_record.empty()) {
     for (const Event& e : data_->singles) by_record.emplace(e.record.get(), &e);

@@ -162,10 +162,17 @@ std::optional<CivilSeconds> RecurrenceRule::latest_start(CivilSeconds dtstart) c
 
 namespace {
 
-// What one question may cost one rule: steps of libical's iterator or of
-// our own day-by-day stepping. A rule that needs more is stopped there and
+// What one question may cost one rule: steps of libical's iterator (each
+// some microseconds for the rules that need the most), or units of our own
+// day-by-day stepping of rules finer than a day (each a test of a day or a
+// time: tens of nanoseconds). A rule that needs more is stopped there and
 // said to be so; no real event needs nearly as many for a question.
-constexpr long STEP_BUDGET = 400'000;
+constexpr long LIBICAL_STEP_BUDGET = 100'000;
+constexpr long OWN_WORK_BUDGET = 1'000'000;
+constexpr long OWN_WORK_PER_STEP = 10;
+
+// What the innermost QuestionBudget of this thread has left; null outside one.
+thread_local long* question_steps = nullptr;
 
 // The dates one rule may give one question: more than a window can show
 // or a person read, however long the range.
@@ -367,6 +374,18 @@ class SetPosStarts final : public Starts {
 
 }  // namespace
 
+QuestionBudget::QuestionBudget(long steps) : outer_(question_steps) {
+  // A question inside another spends the outer one's steps too.
+  steps_ = outer_ ? std::min(steps, *outer_) : steps;
+  initial_ = steps_;
+  question_steps = &steps_;
+}
+
+QuestionBudget::~QuestionBudget() {
+  if (outer_) *outer_ -= initial_ - steps_;
+  question_steps = outer_;
+}
+
 bool RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone, CivilSeconds from,
                             CivilSeconds to, const std::function<void(CivilSeconds)>& emit) const {
   if (!rule_) return true;
@@ -408,7 +427,18 @@ bool RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone
   }
   const long max_dates = dates_budget(from, to);
   long counted_dates = 0, given = 0;
-  while (auto t = starts->next(STEP_BUDGET)) {
+  const long scale = form.sub_daily() ? OWN_WORK_PER_STEP : 1;
+  long budget = form.sub_daily() ? OWN_WORK_BUDGET : LIBICAL_STEP_BUDGET;
+  if (question_steps) budget = std::min(budget, std::max(0L, *question_steps) * scale);
+  struct Spent {  // told to the question's budget however the stepping ends
+    long* left;
+    const Starts& starts;
+    long scale;
+    ~Spent() {
+      if (left) *left -= starts.work() / scale;
+    }
+  } spent{question_steps, *starts, scale};
+  while (auto t = starts->next(budget)) {
     if (*t < dtstart) continue;
     if (counted && ++counted_dates > r.count) return true;
     if (*t > to) return true;
@@ -535,19 +565,13 @@ bool SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
   if (!kept.endless) kept.endless.emplace(shape->endless);
   if (!kept.endless->valid() || kept.endless->has_count())  // not read as the shape was
     return rule.expand(dtstart, is_date, zone, from, to, emit);
-  // The rule's own steps up to where the shape holds; with a COUNT that
-  // can end it by `to`, all of them, to know how many dates are left after.
+  // A COUNT that can end the rule by `to` is counted from the start: that
+  // costs no more steps than the COUNT, where the shared days would have to
+  // reach from the start's period to `to`, however far.
+  if (shape->count > 0 && rule.count_binds(dtstart, to)) return rule.expand(dtstart, is_date, zone, from, to, emit);
   const CivilSeconds shown_from = from;
-  long left = -1;  // dates a COUNT leaves; -1 without one
   bool complete = true;
-  if (shape->count > 0 && rule.count_binds(dtstart, to)) {
-    const std::vector<CivilSeconds> own = own_period(rule, *shape, dtstart, is_date, zone, complete);
-    for (CivilSeconds w : own)
-      if (w >= shown_from && w <= to) emit(w);
-    left = shape->count - static_cast<long>(own.size());
-    if (left <= 0) return complete;
-    from = shape->settled;
-  } else if (from < shape->settled) {
+  if (from < shape->settled) {
     for (CivilSeconds w : own_period(rule, *shape, dtstart, is_date, zone, complete))
       if (w >= from) emit(w);
     from = shape->settled;
@@ -586,8 +610,7 @@ bool SharedRuleDates::expand(const RecurrenceRule& rule, CivilSeconds dtstart, b
        ++it) {
     const CivilSeconds w = *it * SECONDS_PER_DAY + time_of_day;
     if (w < from) continue;
-    if (w > to || left == 0) break;
-    if (left > 0) --left;
+    if (w > to) break;
     if (w >= shown_from) emit(w);
   }
   return complete && kept.complete;

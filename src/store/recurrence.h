@@ -85,6 +85,22 @@ class RecurrenceRule {
   std::string reason_;  // what was out of range, for NotRead
 };
 
+// Bounds the steps all rules together may take on this thread while it
+// lives (one question of the view): thousands of rules that each stay
+// within their own bound must not add up to a frozen window. Steps of
+// libical's iterator count one each, ten units of our own stepping one.
+class QuestionBudget {
+ public:
+  explicit QuestionBudget(long steps);
+  ~QuestionBudget();
+  QuestionBudget(const QuestionBudget&) = delete;
+  QuestionBudget& operator=(const QuestionBudget&) = delete;
+
+ private:
+  long steps_, initial_;
+  long* outer_;
+};
+
 // Steps rules written alike once: many events repeat by the same rule
 // (every Monday, the 15th of each month), and stepping is what a question
 // over many repeating events costs. Each shape's days are kept over the

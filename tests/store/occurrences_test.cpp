@@ -10,6 +10,7 @@
 #include "config/attribute_proxy.h"
 #include "store/load.h"
 #include "store/tables.h"
+#include "store/view_notices.h"
 #include "store/view_settings.h"
 #include "store_fixture.h"
 
@@ -190,6 +191,34 @@ TEST_F(Occurrences, ViewSettingsAreFalseWhenAbsentAndWarnNothing) {
   EXPECT_TRUE(lines.empty());
   settings({{"expandrepeats", mobrin::Value(true)}, {"localzones", mobrin::Value(true)}});
   EXPECT_EQ(mobrin::view_settings(), (ViewSettings{true, false, true, false}));
+}
+
+// Each rule stays within its own bound, but a calendar of many costly ones
+// must not add up to a frozen window: the question as a whole is bounded
+// too, and the rules it could not step are named.
+TEST_F(Occurrences, ManyCostlyRulesTogetherStayWithinOneQuestionsBound) {
+  // Each is counted from 2000 (its COUNT ends it in 2191): 70,000 steps.
+  std::string events;
+  for (int i = 0; i < 60; ++i)
+    events += event("costly-" + std::to_string(i), ":20000101T090000", "20200101T000000Z",
+                    "RRULE:FREQ=DAILY;COUNT=70000\r\n");
+  mobrin::load_calendar_text("many.ics", "many.ics", calendar(events));
+  mobrin::forget_view_notices("many.ics");
+  ViewSettings all;
+  all.expandrepeats = all.spandays = all.localzones = all.showtimes = true;
+  // A range holding the last date, 26 August 2191: the COUNT must be counted.
+  const auto days = mobrin::occurrences_in(Edate(8, 20, 2191), Edate(8, 28, 2191), all);
+  ASSERT_EQ(days.size(), 9u);
+  // The first rules asked were stepped in full (each shows on 20 August);
+  // the rest were not.
+  const std::size_t shown = days[0].occurrences.size();
+  EXPECT_GT(shown, 0u);
+  EXPECT_LT(shown, 60u);
+  int named = 0;
+  for (const auto& n : mobrin::view_notices())
+    named += n.calendar == "many.ics" && n.what.find("not all of its repeats could be worked out") != std::string::npos;
+  EXPECT_EQ(static_cast<std::size_t>(named), 60u - shown);
+  mobrin::forget_view_notices("many.ics");
 }
 
 }  // namespace
