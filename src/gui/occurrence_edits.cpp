@@ -7,30 +7,44 @@
 #include "gui/tk/message_box.h"
 #include "gui/window_updates.h"
 #include "store/edit.h"
+#include "store/series_edit.h"
 
 namespace mobrin {
 
+namespace {
+
+// Whether removing `record` asks which dates go: a date of a shown series,
+// or one shown by an override of one of its dates.
+bool asks_scope(const EventData& record) {
+  return shown_as_series(record) || (shown_settings().expandrepeats && is_series_override(record));
+}
+
+}  // namespace
+
 bool remove_shown(const std::string& parent, const Edate& date, const EventDataPtr& record,
                   const char* action) {
-  if (shown_as_series(*record)) {
+  if (asks_scope(*record)) {
     const SeriesScope scope = ask_series_scope(parent, *record, date, action);
     if (scope == SeriesScope::Cancel) return false;
-    if (scope == SeriesScope::OnlyThisDate) {
-      const std::optional<Occurrence> shown = shown_occurrence(*record, date);
-      if (!shown) {
-        // The date is no longer one of the series' (changed meanwhile).
-        tk::message_box(tk::Interp::current(),
-                        {.type = "ok",
-                         .icon = "error",
-                         .title = std::string(PROGRAM) + ": date not found",
-                         .message = "This date is no longer one of the event's dates",
-                         .parent = parent});
-        return false;
-      }
-      add_exdate(record, shown->instance);
+    if (scope == SeriesScope::WholeSeries) {
+      delete_whole_series(record);
       notify_windows(StoreChange::everything());
       return true;
     }
+    const std::optional<Occurrence> shown = shown_occurrence(*record, date);
+    if (!shown) {
+      // The date is no longer one of the series' (changed meanwhile).
+      tk::message_box(tk::Interp::current(),
+                      {.type = "ok",
+                       .icon = "error",
+                       .title = std::string(PROGRAM) + ": date not found",
+                       .message = "This date is no longer one of the event's dates",
+                       .parent = parent});
+      return false;
+    }
+    remove_series_date(record, *shown, shown_settings());
+    notify_windows(StoreChange::everything());
+    return true;
   }
   delete_shown_event(date, record);
   notify_windows(StoreChange::removed(record));

@@ -8,10 +8,11 @@
 
 namespace mobrin {
 
-// Removes `record`, shown on `date`, and tells every window. For a shown
-// series it first asks (over `parent`) whether only that date goes (an
-// EXDATE) or the whole series. `action` names what the user chose
-// ("Delete", "Cut"). False when the user cancelled: nothing changed.
+// Removes `record`, shown on `date`, and tells every window. For a date of
+// a shown series (the series' own or one an override of it shows) it first
+// asks (over `parent`) whether only that date goes (see remove_series_date)
+// or the whole series with every override. `action` names what the user
+// chose ("Delete", "Cut"). False when the user cancelled: nothing changed.
 bool remove_shown(const std::string& parent, const Edate& date, const EventDataPtr& record,
                   const char* action);
 

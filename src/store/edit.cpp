@@ -100,9 +100,14 @@ void update_shown_event(const Edate& shown_on, const EventDataPtr& icsdata,
 
 void add_exdate(const EventDataPtr& icsdata, const ical::DateTimeValue& instance) {
   if (!icsdata->veventobj) throw std::logic_error("event " + icsdata->uid + " has no component");
-  calendar_of(*icsdata);
-  const ical::Property* dtstart = icsdata->veventobj->find("DTSTART");
-  if (!dtstart) throw std::logic_error("event " + icsdata->uid + " has no DTSTART");
+  add_exdate(icsdata->calendar, *icsdata->veventobj, instance);
+}
+
+void add_exdate(const std::string& calendar, ical::Component& vevent,
+                const ical::DateTimeValue& instance) {
+  if (!CalendarsTable.find(calendar)) throw std::out_of_range("no calendar named " + calendar);
+  const ical::Property* dtstart = vevent.find("DTSTART");
+  if (!dtstart) throw std::logic_error("an event of " + calendar + " has no DTSTART");
   const std::string_view start = dtstart->value();
   const bool utc = !start.empty() && (start.back() == 'Z' || start.back() == 'z');
   std::string value =
@@ -110,8 +115,8 @@ void add_exdate(const EventDataPtr& icsdata, const ical::DateTimeValue& instance
                                                 instance.hour, instance.minute, instance.second)
                         : ical::format_date(instance.year, instance.month, instance.day);
   if (instance.has_time && utc) value += 'Z';
-  icsdata->veventobj->add(ical::Property("EXDATE", std::string(dtstart->params()), value));
-  mark_changed(icsdata->calendar);
+  vevent.add(ical::Property("EXDATE", std::string(dtstart->params()), value));
+  mark_changed(calendar);
 }
 
 ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary,

@@ -39,6 +39,10 @@ void update_shown_event(const Edate& shown_on, const EventDataPtr& icsdata,
 // DTSTART's parameters (value type, TZID) and its UTC mark, after the
 // event's other properties, which keep every byte.
 void add_exdate(const EventDataPtr& icsdata, const ical::DateTimeValue& instance);
+// The same for the series `vevent` of calendar `calendar`, which may have
+// no record (one hidden in the table by another of its uid and date).
+void add_exdate(const std::string& calendar, ical::Component& vevent,
+                const ical::DateTimeValue& instance);
 
 // A new VEVENT (UID, SUMMARY, DTSTART, DTSTAMP, CREATED, LAST-MODIFIED,
 // DESCRIPTION, CATEGORIES) in no calendar; DTSTART is today when `dtstart`

@@ -1,0 +1,223 @@
+// Removing dates of a repeating event that has overrides: one date goes
+// and no other comes back or moves, the whole series goes with every
+// override, and every other byte of the calendar stays. What the view shows
+// afterwards is asked of the occurrence view itself.
+#include "store/series_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ical/write.h"
+#include "store/load.h"
+#include "store/occurrences.h"
+#include "store/queries.h"
+#include "store/tables.h"
+#include "store_fixture.h"
+
+using namespace mobrin;
+
+namespace {
+
+const std::string HEAD = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Series//EN\r\n";
+const std::string TAIL = "END:VCALENDAR\r\n";
+
+// Six Mondays at noon London time from 3 March 2025, with a property of
+// another program and an alarm that must stay.
+const std::string SERIES =
+    "BEGIN:VEVENT\r\nUID:w1\r\nDTSTAMP:20250101T090000Z\r\n"
+    "DTSTART;TZID=Europe/London:20250303T120000\r\nDTEND;TZID=Europe/London:20250303T130000\r\n"
+    "RRULE:FREQ=WEEKLY;COUNT=6\r\nSUMMARY:Standup\r\nX-OTHER;X-P=1:kept\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+const std::string OTHER =
+    "BEGIN:VEVENT\r\nUID:other\r\nDTSTAMP:20250101T090000Z\r\nDTSTART;VALUE=DATE:20250312\r\n"
+    "SUMMARY:Trip\r\nEND:VEVENT\r\n";
+
+std::string override_of(const std::string& rid_line, const std::string& start, const std::string& end,
+                        const std::string& summary) {
+  return "BEGIN:VEVENT\r\nUID:w1\r\nDTSTAMP:20250102T090000Z\r\n" + rid_line + "\r\n" +
+         "DTSTART;TZID=Europe/London:" + start + "\r\nDTEND;TZID=Europe/London:" + end + "\r\n" +
+         "SUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
+}
+
+// The series' block with EXDATEs added after its properties.
+std::string series_with(const std::vector<std::string>& exdates) {
+  std::string s = SERIES;
+  std::string lines;
+  for (const std::string& e : exdates) lines += "EXDATE;TZID=Europe/London:" + e + "\r\n";
+  s.insert(s.find("BEGIN:VALARM"), lines);
+  return s;
+}
+
+ViewSettings repeats() {
+  ViewSettings s;
+  s.expandrepeats = true;
+  return s;
+}
+
+class SeriesEditTest : public storetest::StoreTest {
+ protected:
+  void load(const std::string& events) {
+    traced([&] { load_calendar_text("Calendars/a.ics", "a.ics", HEAD + events + TAIL); });
+  }
+  static std::string file() { return ical::serialize(*CalendarsTable.at("a.ics")); }
+  // Each shown date of March and April 2025 as "MM/DD/YYYY HH:MM summary"
+  // (no time for a DATE event).
+  static std::vector<std::string> shown() {
+    std::vector<std::string> out;
+    for (const DayOccurrences& day : occurrences_in(Edate(3, 1, 2025), Edate(4, 30, 2025), repeats()))
+      for (const Occurrence& o : day.occurrences)
+        out.push_back(day.date.as_string() + " " + (o.start.has_time ? start_time_text(o) + " " : "") +
+                      o.record->summary);
+    return out;
+  }
+  // The occurrence of uid w1 shown on `date`.
+  static Occurrence occurrence_on(const Edate& date) {
+    const std::vector<DayOccurrences> days = occurrences_in(date, date, repeats());
+    for (const Occurrence& o : days.front().occurrences)
+      if (o.record->uid == "w1") return o;
+    ADD_FAILURE() << "nothing of w1 on " << date.as_string();
+    return {};
+  }
+  void remove_date(const Edate& date) {
+    const Occurrence o = occurrence_on(date);
+    ASSERT_TRUE(o.record);
+    remove_series_date(o.record, o, repeats());
+    EXPECT_TRUE(*CalendarsDirty.find("a.ics"));
+  }
+  // The records EventsTable files for uid w1, by date.
+  static std::vector<std::string> filed_w1() {
+    std::vector<std::string> out;
+    for (const auto& [date, day] : EventsTable)
+      if (const EventDataPtr* r = day.find("w1")) out.push_back(date.as_string() + " " + (*r)->summary);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(SeriesEditTest, OnlyAMovedDateGoesAndItsOriginalDateStaysAway) {
+  // The override names its date as the series' start is written, or in
+  // UTC: the EXDATE takes the series' form either way (12:00 London is
+  // 11:00 UTC once summer time began on 30 March).
+  struct Case {
+    const char* rid_line;
+    const char* moved_start;
+    Edate moved_to;
+    const char* exdate;
+    V left;
+  };
+  const Case cases[] = {
+      {"RECURRENCE-ID;TZID=Europe/London:20250310T120000", "20250311T150000", Edate(3, 11, 2025),
+       "20250310T120000",
+       {"03/03/2025 12:00 Standup", "03/12/2025 Trip", "03/17/2025 12:00 Standup",
+        "03/24/2025 12:00 Standup", "03/31/2025 12:00 Standup", "04/07/2025 12:00 Standup"}},
+      {"RECURRENCE-ID:20250407T110000Z", "20250409T090000", Edate(4, 9, 2025), "20250407T120000",
+       {"03/03/2025 12:00 Standup", "03/10/2025 12:00 Standup", "03/12/2025 Trip",
+        "03/17/2025 12:00 Standup", "03/24/2025 12:00 Standup", "03/31/2025 12:00 Standup"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rid_line);
+    EventsTable.clear();
+    CalendarsTable.clear();
+    CalendarsDirty.clear();
+    const std::string moved = override_of(c.rid_line, c.moved_start, c.moved_start, "Moved");
+    load(SERIES + moved + OTHER);
+    remove_date(c.moved_to);
+    EXPECT_EQ(file(), HEAD + series_with({c.exdate}) + OTHER + TAIL);
+    EXPECT_EQ(filed_w1(), V{"03/03/2025 Standup"});
+    EXPECT_EQ(shown(), c.left);
+  }
+}
+
+TEST_F(SeriesEditTest, OneDateOfAChangeOfThisAndLaterDatesLeavesTheOthersMoved) {
+  // From 17 March on the meeting is on Tuesdays at 14:00.
+  load(SERIES +
+       override_of("RECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/London:20250317T120000", "20250318T140000",
+                   "20250318T150000", "Tuesdays") +
+       OTHER);
+  ASSERT_EQ(shown(), (V{"03/03/2025 12:00 Standup", "03/10/2025 12:00 Standup", "03/12/2025 Trip",
+                        "03/18/2025 14:00 Tuesdays", "03/25/2025 14:00 Tuesdays", "04/01/2025 14:00 Tuesdays",
+                        "04/08/2025 14:00 Tuesdays"}));
+
+  // A later date it stands for: only that date's original goes.
+  remove_date(Edate(3, 25, 2025));
+  const std::string range_override =
+      override_of("RECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/London:20250317T120000", "20250318T140000",
+                  "20250318T150000", "Tuesdays");
+  EXPECT_EQ(file(), HEAD + series_with({"20250324T120000"}) + range_override + OTHER + TAIL);
+  EXPECT_EQ(shown(), (V{"03/03/2025 12:00 Standup", "03/10/2025 12:00 Standup", "03/12/2025 Trip",
+                        "03/18/2025 14:00 Tuesdays", "04/01/2025 14:00 Tuesdays", "04/08/2025 14:00 Tuesdays"}));
+
+  // Its own date: it moves on to the next date it stands for (31 March,
+  // as 24 March is gone), its changed lines last.
+  remove_date(Edate(3, 18, 2025));
+  const std::string moved_on =
+      "BEGIN:VEVENT\r\nUID:w1\r\nDTSTAMP:20250102T090000Z\r\nSUMMARY:Tuesdays\r\n"
+      "RECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/London:20250331T120000\r\n"
+      "DTSTART;TZID=Europe/London:20250401T140000\r\nDTEND;TZID=Europe/London:20250401T150000\r\n"
+      "END:VEVENT\r\n";
+  EXPECT_EQ(file(), HEAD + series_with({"20250324T120000", "20250317T120000"}) + moved_on + OTHER + TAIL);
+  EXPECT_EQ(shown(), (V{"03/03/2025 12:00 Standup", "03/10/2025 12:00 Standup", "03/12/2025 Trip",
+                        "04/01/2025 14:00 Tuesdays", "04/08/2025 14:00 Tuesdays"}));
+  EXPECT_EQ(filed_w1(), (V{"03/03/2025 Standup", "04/01/2025 Tuesdays"}));
+
+  // Its own date again, then the last one: nothing is left for it to
+  // stand for, so it goes.
+  remove_date(Edate(4, 1, 2025));
+  remove_date(Edate(4, 8, 2025));
+  EXPECT_EQ(file(), HEAD +
+                        series_with({"20250324T120000", "20250317T120000", "20250331T120000", "20250407T120000"}) +
+                        OTHER + TAIL);
+  EXPECT_EQ(shown(), (V{"03/03/2025 12:00 Standup", "03/10/2025 12:00 Standup", "03/12/2025 Trip"}));
+  EXPECT_EQ(filed_w1(), V{"03/03/2025 Standup"});
+}
+
+TEST_F(SeriesEditTest, TheWholeSeriesTakesEveryOverrideFromWhicheverDate) {
+  const std::string events =
+      SERIES + override_of("RECURRENCE-ID;TZID=Europe/London:20250310T120000", "20250311T150000",
+                           "20250311T160000", "Moved") +
+      OTHER +
+      override_of("RECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/London:20250324T120000", "20250325T140000",
+                  "20250325T150000", "Tuesdays");
+  // Reached through the series, a moved date, a date a range stands for.
+  for (const Edate& date : {Edate(3, 17, 2025), Edate(3, 11, 2025), Edate(4, 1, 2025)}) {
+    SCOPED_TRACE(date.as_string());
+    EventsTable.clear();
+    CalendarsTable.clear();
+    CalendarsDirty.clear();
+    load(events);
+    const Occurrence o = occurrence_on(date);
+    ASSERT_TRUE(o.record);
+    const ical::ComponentPtr component = o.record->veventobj;
+    delete_whole_series(o.record);
+    EXPECT_EQ(file(), HEAD + OTHER + TAIL);
+    EXPECT_TRUE(*CalendarsDirty.find("a.ics"));
+    EXPECT_EQ(filed_w1(), V{});
+    EXPECT_EQ(shown(), V{"03/12/2025 Trip"});
+    EXPECT_EQ(o.record->veventobj, component);  // the record keeps its detached component
+  }
+}
+
+TEST_F(SeriesEditTest, AnOverrideKnowsItsSeries) {
+  load(SERIES + override_of("RECURRENCE-ID;TZID=Europe/London:20250310T120000", "20250311T150000",
+                            "20250311T160000", "Moved") +
+       OTHER + "BEGIN:VEVENT\r\nUID:orphan\r\nRECURRENCE-ID:20250101T100000\r\nDTSTART:20250102T100000\r\n"
+               "SUMMARY:Orphan\r\nEND:VEVENT\r\n");
+  const EventDataPtr series = *EventsTable.at(Edate(3, 3, 2025)).find("w1");
+  const EventDataPtr moved = *EventsTable.at(Edate(3, 11, 2025)).find("w1");
+  const EventDataPtr other = *EventsTable.at(Edate(3, 12, 2025)).find("other");
+  const EventDataPtr orphan = *EventsTable.at(Edate(1, 2, 2025)).find("orphan");
+  EXPECT_EQ(series_of(*series), series->veventobj);
+  EXPECT_EQ(series_of(*moved), series->veventobj);
+  EXPECT_FALSE(series_of(*other));
+  EXPECT_FALSE(series_of(*orphan));
+  EXPECT_TRUE(is_series_override(*moved));
+  EXPECT_FALSE(is_series_override(*series));
+  EXPECT_FALSE(is_series_override(*orphan));
+}
+
+}  // namespace
