@@ -54,11 +54,11 @@ int add_event(const Invocation& call) {
 }
 
 const Option OPTIONS[] = {
-    {"--add", "[OPTION...] START [END] SUMMARY...", ANY_COUNT, "add an event, print its UID, and exit",
-     add_event},
     {"--help", "", 0, "show this text and exit", show_help},
     {"--agenda", "FROM TO", 2, "print each day's events, FROM to TO (YYYY-MM-DD), and exit",
      show_agenda},
+    {"--add", "[OPTION...] START [END] SUMMARY...", ANY_COUNT, "add an event, print its UID, and exit",
+     add_event},
     {"--version", "", 0, "show the version and the build, and exit", show_version},
 };
 

@@ -142,6 +142,10 @@ TEST(AddCommand, IcalendarReadsTheTimesZonesAndOneVtimezone) {
                                           "22:00", "2026-03-11", "01:00", "Late"}));
   const std::string utc = uid_of(f.add({"--zone", "UTC", "2026-03-10", "08:00", "Zulu"}, "America/New_York"));
   const std::string allday = uid_of(f.add({"2026-03-12", "2026-03-14", "Trip"}));
+  // The computer's zone as TZ may name it: a path into the zone files, a
+  // name of UTC.
+  const std::string tz_path = uid_of(f.add({"2026-03-11", "12:00", "Lunch"}, ":/usr/share/zoneinfo/Asia/Tokyo"));
+  const std::string tz_utc = uid_of(f.add({"2026-03-11", "12:00", "Noon"}, "Etc/UTC"));
   const std::string file = testsupport::slurp(f.calendar(cal));
 
   struct Expect {
@@ -153,6 +157,8 @@ TEST(AddCommand, IcalendarReadsTheTimesZonesAndOneVtimezone) {
            {tokyo, "DTSTART;TZID=Asia/Tokyo:20260310T220000", "DTEND;TZID=Asia/Tokyo:20260311T010000"},
            {utc, "DTSTART:20260310T080000Z", "DTEND:20260310T090000Z"},
            {allday, "DTSTART;VALUE=DATE:20260312", "DTEND;VALUE=DATE:20260315"},
+           {tz_path, "DTSTART;TZID=Asia/Tokyo:20260311T120000", "DTEND;TZID=Asia/Tokyo:20260311T130000"},
+           {tz_utc, "DTSTART:20260311T120000Z", "DTEND:20260311T130000Z"},
        }) {
     EXPECT_EQ(property_of(file, e.uid, "DTSTART"), e.dtstart);
     EXPECT_EQ(property_of(file, e.uid, "DTEND"), e.dtend);
@@ -167,7 +173,7 @@ TEST(AddCommand, IcalendarReadsTheTimesZonesAndOneVtimezone) {
   // The independent reader: the same wall times, and instants in UTC.
   EXPECT_EQ(problems_of(f, cal), "");
   const auto events = read_back(f, cal);
-  ASSERT_EQ(events.size(), 6u);
+  ASSERT_EQ(events.size(), 8u);
   EXPECT_EQ(events.at(berlin), berlin + "|2026-03-10T14:30:00|2026-03-10T13:30:00Z|Europe/Berlin|"
                                         "2026-03-10T15:15:00|2026-03-10T14:15:00Z|-");
   EXPECT_EQ(events.at(berlin2), berlin2 + "|2026-07-01T09:00:00|2026-07-01T07:00:00Z|Europe/Berlin|"
