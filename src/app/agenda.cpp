@@ -6,25 +6,15 @@
 #include <cstring>
 #include <cstdlib>
 #include <iostream>
-#include <filesystem>
 #include <optional>
 
-#include "app/install_dir.h"
-#include "app/startup.h"
-#include "base/platform.h"
+#include "app/console_store.h"
 #include "base/trace.h"
-#include "config/settings_file.h"
-#include "config/settings_startup.h"
 #include "ical/datetime.h"
 #include "store/civil_time.h"
-#include "store/load.h"
-#include "store/store_error.h"
-#include "store/store_startup.h"
 #include "store/view_settings.h"
 
 namespace mobrin {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -116,38 +106,10 @@ int run_agenda(const std::string& install_folder, const std::vector<std::string>
   // Standard output carries the agenda only: trace and warnings go to the
   // error stream.
   console_out_to_stderr(true);
-  set_platform_flags();
-  std::error_code ec;
-  const fs::path start_dir = fs::current_path(ec);
-  const fs::path install_dir(install_folder);
-  try {
-    install_settings(load_settings(settings_folder(install_dir, start_dir)));
-  } catch (const SettingsError& e) {
-    console_err(settings_failure_message(e));
-    return 1;
-  } catch (const std::exception& e) {
-    console_err(std::string("Error while loading configs file: ") + e.what());
-    return 1;
-  }
-  store_startup();
-  MYDIR = install_dir.string();
-  fs::current_path(MYDIR, ec);
-  if (ec) {
-    console_err("Cannot change to the install folder " + MYDIR + ":\n" + ec.message());
-    return 1;
-  }
-  try {
-    // A printed agenda without one of the calendars would look complete:
-    // an unreadable calendar ends it with the reason, as at start-up.
-    const std::vector<UnreadableCalendar> unreadable = parse_ics_files(LoadFor::ReadingOnly);
-    if (!unreadable.empty()) {
-      console_err(calendar_load_failure_text(unreadable.front().error));
-      return 1;
-    }
-  } catch (...) {
-    console_err(calendar_load_failure_text(current_error_details()));
-    return 1;
-  }
+  // A printed agenda without one of the calendars would look complete:
+  // an unreadable calendar ends it with the reason, as at start-up.
+  if (const int status = load_for_console(install_folder, LoadFor::ReadingOnly); status != 0)
+    return status;
 
   // Written a stretch of days at a time, so that an agenda over centuries
   // needs no more memory than one stretch (the index keeps a few years of

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 
+#include "app/add_command.h"
 #include "app/agenda.h"
 #include "base/names.h"
 #include "base/value.h"
@@ -22,7 +23,8 @@ struct Invocation {
 };
 
 // One option: its name, the names of its arguments (as --help shows them),
-// how many it takes, one line for --help, and the work it does.
+// how many it takes (ANY_COUNT: all that follow, checked by the option),
+// one line for --help, and the work it does.
 struct Option {
   const char* name;
   const char* value_names;
@@ -30,6 +32,8 @@ struct Option {
   const char* summary;
   int (*run)(const Invocation&);
 };
+
+constexpr std::size_t ANY_COUNT = static_cast<std::size_t>(-1);
 
 int show_help(const Invocation& call) {
   call.out << usage_text(call.facts);
@@ -45,10 +49,16 @@ int show_agenda(const Invocation& call) {
   return run_agenda(call.facts.install_dir, std::vector<std::string>(call.values.begin(), call.values.end()));
 }
 
+int add_event(const Invocation& call) {
+  return run_add(call.facts.install_dir, std::vector<std::string>(call.values.begin(), call.values.end()));
+}
+
 const Option OPTIONS[] = {
     {"--help", "", 0, "show this text and exit", show_help},
     {"--agenda", "FROM TO", 2, "print each day's events, FROM to TO (YYYY-MM-DD), and exit",
      show_agenda},
+    {"--add", "[OPTION...] START [END] SUMMARY...", ANY_COUNT, "add an event, print its UID, and exit",
+     add_event},
     {"--version", "", 0, "show the version and the build, and exit", show_version},
 };
 
@@ -80,6 +90,12 @@ std::string usage_text(const ProgramFacts& facts) {
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
     text += left + o.summary + "\n";
   }
+  text += "\n--add: START is [DATE] [HH:MM] (no date: today), END is DATE, HH:MM or both;\n"
+          "DATE is YYYY-MM-DD or M/D/YYYY. No time: all day. A start time alone: one hour.\n"
+          "  --calendar FILE        a calendar file of Calendars/ (else the Create dialog's)\n"
+          "  --location TEXT        the event's location\n"
+          "  --zone NAME            the zone of the times, an IANA name or UTC (else the\n"
+          "                         computer's)\n";
   text += "\nUser guide: " + (std::filesystem::path(install_dir) / "doc" / "USER_GUIDE.md").string() +
           "\n  (Help in the window opens " + HELPFILE() + ")\n";
   return text;
@@ -95,9 +111,9 @@ std::optional<int> run_command_line(const std::vector<std::string>& args, const 
                                 repr_text(args[0]));
   }
   const std::size_t given = args.size() - 1;
-  if (given < option->value_count)
+  if (option->value_count != ANY_COUNT && given < option->value_count)
     return usage_error(err, std::string(option->name) + " needs " + option->value_names);
-  if (given > option->value_count)
+  if (option->value_count != ANY_COUNT && given > option->value_count)
     return usage_error(err, "unexpected argument " + repr_text(args[1 + option->value_count]) +
                                 " after " + option->name);
   const Invocation call{std::span<const std::string>(args).subspan(1), facts, out, err};

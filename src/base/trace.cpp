@@ -5,6 +5,10 @@
 
 namespace mobrin {
 
+namespace {
+bool trace_quiet = false;
+}  // namespace
+
 TraceArg::TraceArg(std::string_view text)
     : text_(is_ascii(text) ? std::string(text) : repr_text(text)) {}
 
@@ -14,7 +18,7 @@ void trace_line(const std::vector<TraceArg>& args) {
     if (i) line += ' ';
     line += args[i].text();
   }
-  console_out(line);
+  if (!trace_quiet) console_out(line);
 }
 
 namespace {
@@ -36,6 +40,8 @@ void write_line(std::FILE* f, std::string_view line) {
 }  // namespace
 
 void console_out_to_stderr(bool on) { out_to_stderr = on; }
+
+void quiet_trace(bool on) { trace_quiet = on; }
 
 void console_out(std::string_view line) { write_line(out_to_stderr ? stderr : stdout, line); }
 

@@ -48,5 +48,8 @@ void console_err(std::string_view line);
 // While on, console_out writes to the error stream, so that a command whose
 // standard output is its result keeps it clean of trace and warnings.
 void console_out_to_stderr(bool on);
+// While on, trace lines are dropped (console_out and console_err still
+// write): a command whose error stream is one line of its own keeps it so.
+void quiet_trace(bool on);
 
 }  // namespace mobrin

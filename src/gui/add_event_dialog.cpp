@@ -10,6 +10,7 @@
 #include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/identifiers.h"
+#include "store/new_event_calendar.h"
 #include "store/queries.h"
 
 namespace mobrin {
@@ -20,10 +21,6 @@ EventDataPtr blank_event() {
   record->summary = "Enter...";
   return record;
 }
-
-// The first-run calendar is named with a capital letter and so is not
-// matched here: only a lower-case file name is preferred.
-constexpr std::string_view PREFERRED_CALENDAR = "mobrin-default-calendar";
 
 }  // namespace
 
@@ -49,14 +46,8 @@ void AddEventDialog::make_calendar_field(const std::string& formframe) {
   std::string chosen;
   if (initcalendar) {
     chosen = fixTkBMP(*initcalendar);
-  } else {
-    const auto preferred = std::find_if(labels.begin(), labels.end(), [](const std::string& l) {
-      return l.starts_with(PREFERRED_CALENDAR);
-    });
-    if (preferred != labels.end())
-      chosen = *preferred;
-    else if (!labels.empty())
-      chosen = labels.front();
+  } else if (const auto preferred = preferred_new_event_calendar(names)) {
+    chosen = fixTkBMP(*preferred);
   }
   calendarvar = std::make_unique<tk::Variable>(in, chosen);
   calendarmenu = make_option_menu(formframe + ".calendar", *calendarvar, labels,

@@ -37,7 +37,8 @@ TEST(CommandLine, HelpNamesTheProgramItsFolderOptionsAndGuide) {
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out.rfind("Usage: mobrin [OPTION]\n", 0), 0u) << o.out;
   for (const char* part : {"calendar", "/opt/My Apps/mobrin\n", "mobrin_configs.yaml", "Calendars/",
-                           "  --help ", "  --version ", "/opt/My Apps/mobrin/doc/USER_GUIDE.md"})
+                           "  --help ", "  --version ", "  --add ", "--zone NAME",
+                           "/opt/My Apps/mobrin/doc/USER_GUIDE.md"})
     EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
 }
 

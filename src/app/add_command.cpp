@@ -1,0 +1,209 @@
+#include "app/add_command.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+
+#include "app/console_store.h"
+#include "base/trace.h"
+#include "ical/component.h"
+#include "store/builtin_vtimezone.h"
+#include "store/event_fields.h"
+#include "store/identifiers.h"
+#include "store/local_zone_name.h"
+#include "store/new_event_calendar.h"
+#include "store/queries.h"
+#include "store/quick_entry.h"
+#include "store/save.h"
+#include "store/save_reporter.h"
+#include "store/tables.h"
+
+namespace mobrin {
+namespace {
+
+// The options that take one value. A later option (a repeat, a reminder)
+// is one more line here and one more field of AddRequest.
+struct ValueOption {
+  const char* name;
+  std::optional<std::string> AddRequest::*value;
+};
+
+const ValueOption VALUE_OPTIONS[] = {
+    {"--calendar", &AddRequest::calendar},
+    {"--location", &AddRequest::location},
+    {"--zone", &AddRequest::zone},
+};
+
+constexpr std::size_t ECHO_LIMIT = 60;
+
+int wrong_arguments(const std::string& why) {
+  console_err("mobrin: --add: " + why);
+  return 2;
+}
+
+// The grammar's reason with every word it may echo shown as echoed_word
+// shows it, longest first so that a word inside another is not cut twice.
+std::string echoed_reason(std::string reason, std::vector<std::string> words) {
+  std::sort(words.begin(), words.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& w : words) {
+    const std::string shown = echoed_word(w);
+    if (w.empty() || shown == w) continue;
+    for (std::size_t at = reason.find(w); at != std::string::npos; at = reason.find(w, at + shown.size()))
+      reason.replace(at, w.size(), shown);
+  }
+  return reason;
+}
+
+bool names_utc(const std::string& zone) { return zone == "UTC" || zone == "utc"; }
+
+// The zone a timed event is written in: --zone, else the computer's by
+// name when a VTIMEZONE can be made for it, else floating (shown in
+// whatever zone the computer is in, which is what was typed).
+std::string zone_for_event(const AddRequest& request) {
+  if (request.zone) return names_utc(*request.zone) ? "UTC" : *request.zone;
+  const std::string local = local_zone_name();
+  if (local == "UTC" || (!local.empty() && vtimezone_for(local))) return local;
+  return "";
+}
+
+// A bare file name of the calendars folder: no path of any kind.
+bool is_bare_file_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+// Counts the save's popups (written to the error stream as they come), so
+// that a failed backup or write ends in exit status 1.
+class CountingReporter : public SaveReporter {
+ public:
+  void error(const std::string& title, const std::string& message) override {
+    console_err(title + "\n" + message);
+    ++failures;
+  }
+  void warning(const std::string& title, const std::string& message) override {
+    console_err(title + "\n" + message);
+  }
+  int failures = 0;
+};
+
+// Installs a reporter for the scope of a save and restores the previous one.
+class ReporterScope {
+ public:
+  explicit ReporterScope(SaveReporter* r) : previous_(set_save_reporter(r)) {}
+  ~ReporterScope() { set_save_reporter(previous_); }
+  ReporterScope(const ReporterScope&) = delete;
+  ReporterScope& operator=(const ReporterScope&) = delete;
+
+ private:
+  SaveReporter* previous_;
+};
+
+// Backs up and writes calendar `name` alone, as the program's save does.
+// False after a failure, which the save has reported.
+bool save_calendar(const std::string& name) {
+  // Only the calendar given the event is written, whatever the load did.
+  for (auto& [other, dirty] : CalendarsDirty)
+    if (other != name) dirty = false;
+  CountingReporter reporter;
+  const ReporterScope scope(&reporter);
+  if (!backup_ics_files()) return false;
+  generate_ics_files();
+  const bool* dirty = CalendarsDirty.find(name);
+  return reporter.failures == 0 && dirty && !*dirty;
+}
+
+}  // namespace
+
+std::string echoed_word(const std::string& word) {
+  std::string shown;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    const bool starts_character = (c & 0xC0) != 0x80;
+    if (starts_character && characters == ECHO_LIMIT) return shown + "...";
+    if (starts_character) ++characters;
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += word[i];
+    }
+  }
+  return shown;
+}
+
+ParsedAdd parse_add_options(const std::vector<std::string>& args) {
+  AddRequest request;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--") {
+      request.words.insert(request.words.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (!word.starts_with("--")) {
+      request.words.push_back(word);
+      continue;
+    }
+    const auto option = std::find_if(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS),
+                                     [&](const ValueOption& o) { return word == o.name; });
+    if (option == std::end(VALUE_OPTIONS)) return {std::nullopt, "unknown option " + echoed_word(word)};
+    std::optional<std::string>& value = request.*(option->value);
+    if (value) return {std::nullopt, word + " given twice"};
+    if (i + 1 == args.size()) return {std::nullopt, word + " needs a value"};
+    value = args[++i];
+  }
+  return {std::move(request), ""};
+}
+
+int run_add(const std::string& install_dir, const std::vector<std::string>& args) {
+  // Standard output carries the new UID only, and a wrong argument one
+  // line on the error stream: the trace is left out.
+  quiet_trace(true);
+  console_out_to_stderr(true);
+
+  const ParsedAdd parsed = parse_add_options(args);
+  if (!parsed.request) return wrong_arguments(parsed.error);
+  const AddRequest& request = *parsed.request;
+  if (request.calendar && !is_bare_file_name(*request.calendar))
+    return wrong_arguments("not a file name of the calendars folder: " + echoed_word(*request.calendar));
+  if (request.zone && !names_utc(*request.zone) && !vtimezone_for(*request.zone))
+    return wrong_arguments("unknown zone: " + echoed_word(*request.zone));
+
+  const QuickEntry entry = parse_quick_entry(request.words, local_today());
+  if (!entry.fields) return wrong_arguments(echoed_reason(entry.error, request.words));
+  EventFields fields = *entry.fields;
+  if (request.location) fields.location = *request.location;
+  if (!fields.all_day) fields.zone = zone_for_event(request);
+
+  if (const int status = load_for_console(install_dir, LoadFor::Editing); status != 0) return status;
+  const std::vector<std::string> names = calendar_names();
+  std::string calendar;
+  if (request.calendar) {
+    if (std::find(names.begin(), names.end(), *request.calendar) == names.end())
+      return wrong_arguments("no calendar named " + echoed_word(*request.calendar));
+    calendar = *request.calendar;
+  } else if (const auto preferred = preferred_new_event_calendar(names)) {
+    calendar = *preferred;
+  } else {
+    console_err("mobrin: --add: the calendars folder holds no calendar");
+    return 1;
+  }
+
+  const std::string uid = new_unique_uid();
+  const ical::ComponentPtr& tree = CalendarsTable.at(calendar);
+  tree->add_child(new_event(fields, uid));
+  if (!fields.all_day) ensure_vtimezone(*tree, fields.zone);
+  CalendarsDirty.set(calendar, true);
+  if (!save_calendar(calendar)) {
+    console_err("mobrin: --add: the event was not saved to " + calendar);
+    return 1;
+  }
+  std::cout << uid << '\n';
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+}  // namespace mobrin
