@@ -121,7 +121,8 @@ void SubdailyDates::fill_day(std::int64_t day) {
   const CivilSeconds day_start = day * SECONDS_PER_DAY;
   // The periods of this day on the rule's steps that the limits allow:
   // by looking at each allowed time or at each step, whichever is fewer.
-  std::vector<CivilSeconds> periods;
+  std::vector<CivilSeconds>& periods = periods_;
+  periods.clear();
   const CivilSeconds first_step = day_start + floor_mod(dtstart_ - day_start, step_);
   const std::int64_t steps_in_day = first_step >= day_start + SECONDS_PER_DAY ? 0 : (day_start + SECONDS_PER_DAY - 1 - first_step) / step_ + 1;
   if (static_cast<std::int64_t>(allowed_.size()) <= steps_in_day) {
@@ -133,9 +134,17 @@ void SubdailyDates::fill_day(std::int64_t day) {
     for (CivilSeconds t = first_step; t < day_start + SECONDS_PER_DAY; t += step_)
       if (std::binary_search(allowed_.begin(), allowed_.end(), static_cast<int>(t - day_start))) periods.push_back(t);
   }
+  const bool expands = (form_.freq == RuleForm::Freq::Hourly && (!form_.minutes.empty() || !form_.seconds.empty())) ||
+                       (form_.freq == RuleForm::Freq::Minutely && !form_.seconds.empty());
+  if (!expands && form_.set_pos.empty()) {  // one start a period: the periods themselves
+    for (CivilSeconds p : periods)
+      if (p >= from_) pending_.push_back(p);
+    return;
+  }
+  std::vector<CivilSeconds> set;
   for (CivilSeconds p : periods) {
     // Finer parts give several starts within each period.
-    std::vector<CivilSeconds> set;
+    set.clear();
     if (form_.freq == RuleForm::Freq::Hourly && (!form_.minutes.empty() || !form_.seconds.empty())) {
       const CivilSeconds hour = p - floor_mod(p, 3600);
       std::vector<int> minutes = form_.minutes, seconds = form_.seconds;
@@ -152,8 +161,8 @@ void SubdailyDates::fill_day(std::int64_t day) {
     std::sort(set.begin(), set.end());
     set.erase(std::unique(set.begin(), set.end()), set.end());
     work_ += static_cast<long>(set.size());
-    if (!form_.set_pos.empty()) set = pick_positions(set, form_.set_pos);
-    for (CivilSeconds t : set)
+    const std::vector<CivilSeconds> picked = form_.set_pos.empty() ? set : pick_positions(set, form_.set_pos);
+    for (CivilSeconds t : picked)
       if (t >= from_) pending_.push_back(t);
   }
 }

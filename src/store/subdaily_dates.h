@@ -43,6 +43,7 @@ class SubdailyDates {
   std::int64_t day_ = 0;  // the next day to fill
   std::vector<int> allowed_;  // period_offsets(), once
   std::vector<CivilSeconds> pending_;
+  std::vector<CivilSeconds> periods_;  // of the day being filled, kept for its memory
   std::size_t next_pending_ = 0;
   long work_ = 0;
   bool exhausted_ = false;
