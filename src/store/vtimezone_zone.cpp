@@ -10,6 +10,7 @@
 #include "ical/datetime.h"
 #include "store/civil_time.h"
 #include "store/libical_time.h"
+#include "store/vtimezone_check.h"
 
 namespace mobrin {
 namespace {
@@ -42,12 +43,6 @@ IcalZonePtr ical_zone(IcalComponentPtr comp) {
   if (!icaltimezone_set_component(zone.get(), comp.get())) return nullptr;
   comp.release();  // the zone owns it now
   return zone;
-}
-
-CivilSeconds ical_to_utc(icaltimezone* zone, CivilSeconds wall) {
-  icaltimetype t = libical_time(wall, false, zone);
-  int dst = 0;
-  return wall - icaltimezone_get_utc_offset(zone, &t, &dst);
 }
 
 CivilSeconds ical_from_utc(icaltimezone* zone, CivilSeconds utc) {
@@ -84,6 +79,29 @@ constexpr int CYCLE_YEARS = 28;
 constexpr CivilSeconds CYCLE_SECONDS = 10227 * SECONDS_PER_DAY;
 constexpr int CYCLE_FIRST = 1901, CYCLE_LAST = 2099;
 
+// libical works out no change of offset past its last year (2582), and
+// works all its changes out again for every time asked past it; the month
+// window pages to 9999. The Gregorian calendar repeats exactly every 400
+// years (146097 days, a whole number of weeks), and so do the changes of a
+// zone whose rules repeat without end by a step that divides 400 years
+// (vtimezone_check.h tells from when): a time 400 years or more past the
+// later of 2100 and that day is converted as the same time 400*k years
+// earlier, when those 400 years end before libical's last year. Any other
+// time past libical's last year takes the offset in force at its end.
+constexpr CivilSeconds CYCLE_400_SECONDS = 146097 * SECONDS_PER_DAY;
+const CivilSeconds FOLD_EARLIEST = days_from_civil(2100, 1, 1) * SECONDS_PER_DAY;
+const CivilSeconds LIBICAL_FIRST_OF_LAST_YEAR = days_from_civil(LIBICAL_LAST_ZONE_YEAR, 1, 1) * SECONDS_PER_DAY;
+const CivilSeconds LIBICAL_LAST_DAY = days_from_civil(LIBICAL_LAST_ZONE_YEAR, 12, 31) * SECONDS_PER_DAY;
+
+// The first time of the 400 years later times are converted in; nullopt
+// when none.
+std::optional<CivilSeconds> fold_start(std::optional<std::int64_t> repeats_from_day) {
+  if (!repeats_from_day) return std::nullopt;
+  const CivilSeconds start = std::max(FOLD_EARLIEST, (*repeats_from_day + 1) * SECONDS_PER_DAY);
+  if (start + CYCLE_400_SECONDS > LIBICAL_FIRST_OF_LAST_YEAR) return std::nullopt;
+  return start;
+}
+
 // A zone of a VTIMEZONE, by libical. libical works out a zone's changes
 // of offset from each observance's DTSTART (often 1970) to five years
 // past today, stepping the rules at some 75,000 instructions a date, the
@@ -96,7 +114,8 @@ constexpr int CYCLE_FIRST = 1901, CYCLE_LAST = 2099;
 // zones use the whole definition, stepped when first needed.
 class VtimezoneZone final : public Zone {
  public:
-  explicit VtimezoneZone(std::string text) : text_(std::move(text)) {}
+  VtimezoneZone(std::string text, std::optional<std::int64_t> repeats_from_day)
+      : text_(std::move(text)), fold_start_(fold_start(repeats_from_day)) {}
   // False when libical cannot use the definition.
   bool valid(ZoneReading reading) {
     if (!whole()) return false;
@@ -104,16 +123,38 @@ class VtimezoneZone final : public Zone {
     return true;
   }
 
+  // libical reads a wall time that a change skips with the offset after
+  // the change, and one that it repeats with the later offset; RFC 5545
+  // 3.3.5 asks for the offset before the change in both. A zone changes at
+  // most once within two days (a VTIMEZONE that does more is read as it
+  // can be): the offset of the day before is the one before a change near
+  // `wall`.
   CivilSeconds to_utc(CivilSeconds wall) const override {
-    if (auto shift = shift_for(year_of(wall))) return ical_to_utc(recent_.get(), wall + *shift) - *shift;
-    return ical_to_utc(whole(), wall);
+    const CivilSeconds before = wall - offset_at(wall - SECONDS_PER_DAY);
+    if (from_utc(before) == wall) return before;  // also the earlier of a repeat
+    const CivilSeconds after = wall - offset_at(wall + SECONDS_PER_DAY);
+    if (from_utc(after) == wall) return after;
+    return before;  // skipped by the change
   }
   CivilSeconds from_utc(CivilSeconds utc) const override {
+    const CivilSeconds back = fold(utc);
+    return unfolded_from_utc(utc - back) + back;
+  }
+
+ private:
+  // How far back a time is converted: a whole number of 400 years.
+  CivilSeconds fold(CivilSeconds t) const {
+    if (!fold_start_ || t < *fold_start_ + CYCLE_400_SECONDS) return 0;
+    return (t - *fold_start_) / CYCLE_400_SECONDS * CYCLE_400_SECONDS;
+  }
+
+  CivilSeconds offset_at(CivilSeconds utc) const { return from_utc(utc) - utc; }
+  CivilSeconds unfolded_from_utc(CivilSeconds utc) const {
+    if (utc > LIBICAL_LAST_DAY) return unfolded_from_utc(LIBICAL_LAST_DAY) + (utc - LIBICAL_LAST_DAY);
     if (auto shift = shift_for(year_of(utc))) return ical_from_utc(recent_.get(), utc + *shift) - *shift;
     return ical_from_utc(whole(), utc);
   }
 
- private:
   // The definition read from a recent year on, when it can be.
   bool recent() {
     IcalComponentPtr comp = parse_vtimezone(text_);
@@ -208,6 +249,7 @@ class VtimezoneZone final : public Zone {
   icaltimezone* whole() const { return whole_.get(); }  // made by valid()
 
   std::string text_;
+  std::optional<CivilSeconds> fold_start_;
   IcalZonePtr recent_;
   int first_year_ = 0, started_ = 0;
   IcalZonePtr whole_;
@@ -215,8 +257,9 @@ class VtimezoneZone final : public Zone {
 
 }  // namespace
 
-std::unique_ptr<Zone> vtimezone_zone(std::string text, ZoneReading reading) {
-  auto zone = std::make_unique<VtimezoneZone>(std::move(text));
+std::unique_ptr<Zone> vtimezone_zone(std::string text, ZoneReading reading,
+                                     std::optional<std::int64_t> repeats_from_day) {
+  auto zone = std::make_unique<VtimezoneZone>(std::move(text), repeats_from_day);
   if (!zone->valid(reading)) return nullptr;
   return zone;
 }

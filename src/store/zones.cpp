@@ -10,8 +10,10 @@
 
 #include "base/trace.h"
 #include "ical/datetime.h"
+#include "ical/text.h"
 #include "ical/write.h"
 #include "store/view_notices.h"
+#include "store/vtimezone_check.h"
 #include "store/vtimezone_zone.h"
 
 namespace mobrin {
@@ -138,6 +140,21 @@ class CoveredZone final : public Zone {
   Coverage c_;
 };
 
+// The calendar's VTIMEZONE named `tzid`. A TZID's value is TEXT (RFC 5545
+// 3.3.11, 3.8.3.1): Outlook's "TZID:Kuala Lumpur\, Singapore" is the zone
+// its events quote as TZID="Kuala Lumpur, Singapore". A raw value equal to
+// `tzid` is taken when none reads so.
+const ical::Component* own_vtimezone(const ical::Component& tree, const std::string& tzid) {
+  const ical::Component* as_written = nullptr;
+  for (const auto& vtz : tree.children("VTIMEZONE")) {
+    const ical::Property* id = vtz->find("TZID");
+    if (!id) continue;
+    if (ical::text_unescape(id->value()) == tzid) return vtz.get();
+    if (!as_written && id->value() == tzid) as_written = vtz.get();
+  }
+  return as_written;
+}
+
 }  // namespace
 
 const Zone& utc_zone() {
@@ -150,9 +167,17 @@ const Zone& local_zone() {
   return zone;
 }
 
-std::unique_ptr<Zone> zone_from_vtimezone(const ical::Component& vtimezone, ZoneReading reading) {
+std::unique_ptr<Zone> zone_from_vtimezone(const ical::Component& vtimezone, ZoneReading reading,
+                                          std::string* refused) {
+  // Whatever the rules say, libical sees them only once they are known to
+  // cost a bounded work.
+  const VtimezoneCheck check = check_vtimezone(vtimezone);
+  if (!check.usable()) {
+    if (refused) *refused = check.refused;
+    return nullptr;
+  }
   // libical reads only this component's text, never a whole file.
-  return vtimezone_zone(ical::serialize(vtimezone), reading);
+  return vtimezone_zone(ical::serialize(vtimezone), reading, check.repeats_from_day);
 }
 
 std::unique_ptr<Zone> zone_from_name(std::string_view name) {
@@ -170,19 +195,21 @@ const Zone* ZoneResolver::find(const std::string& calendar, const ical::Componen
   auto key = std::make_pair(calendar, tzid);
   if (auto it = zones_.find(key); it != zones_.end()) return it->second.get();
   std::unique_ptr<Zone> zone;
-  for (const auto& vtz : tree.children("VTIMEZONE")) {
-    const ical::Property* id = vtz->find("TZID");
-    if (id && id->value() == tzid) {
-      zone = zone_from_vtimezone(*vtz);
-      const auto coverage = coverage_of(*vtz);
-      if (zone && coverage)
-        if (auto named = zone_from_name(tzid))
-          zone = std::make_unique<CoveredZone>(std::move(zone), std::move(named), *coverage);
-      break;
-    }
+  std::string refused;
+  if (const ical::Component* vtz = own_vtimezone(tree, tzid)) {
+    zone = zone_from_vtimezone(*vtz, ZoneReading::Quick, &refused);
+    const auto coverage = coverage_of(*vtz);
+    if (zone && coverage)
+      if (auto named = zone_from_name(tzid))
+        zone = std::make_unique<CoveredZone>(std::move(zone), std::move(named), *coverage);
   }
   if (!zone) zone = zone_from_name(tzid);
-  if (!zone) note_view_problem(calendar, "unknown time zone \"" + tzid + "\"; its times are taken as written");
+  if (!refused.empty())
+    note_view_problem(calendar, "time zone \"" + tzid + "\" has rules that cannot be used (" + refused + "); " +
+                                    (zone ? "the zone of that name is used instead"
+                                          : "its times are taken as written"));
+  else if (!zone)
+    note_view_problem(calendar, "unknown time zone \"" + tzid + "\"; its times are taken as written");
   return (zones_[key] = std::move(zone)).get();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Time zones for the occurrence view: converting wall-clock times of an
 // event's zone to the computer's local zone. A TZID is resolved from the
-// calendar's own VTIMEZONE (its rules read by libical, fed only that
-// component's text), else as an IANA or Windows zone name (ICU). The
-// calendar files are never parsed or changed here.
+// calendar's own VTIMEZONE (its rules checked to be within bounds by
+// vtimezone_check.h, then read by libical, fed only that component's
+// text), else as an IANA or Windows zone name (ICU). The calendar files are
+// never parsed or changed here.
 #include <map>
 #include <memory>
 #include <set>
@@ -36,20 +37,26 @@ const Zone& local_zone();
 // start for every time, which is what Quick is checked against.
 enum class ZoneReading { Quick, Whole };
 
-// A zone following a VTIMEZONE component's rules; nullptr when they cannot
-// be read.
+// A zone following a VTIMEZONE component's rules; nullptr when libical
+// cannot read them, or when they are not within the bounds that
+// vtimezone_check.h sets (then `refused`, when given, says why in a phrase).
 std::unique_ptr<Zone> zone_from_vtimezone(const ical::Component& vtimezone,
-                                          ZoneReading reading = ZoneReading::Quick);
+                                          ZoneReading reading = ZoneReading::Quick,
+                                          std::string* refused = nullptr);
 // A zone by IANA name ("Europe/London") or Windows name ("W. Europe
 // Standard Time"); nullptr when ICU knows neither.
 std::unique_ptr<Zone> zone_from_name(std::string_view name);
 
 // Resolves and keeps the zones named by TZIDs, per calendar. An unknown
-// TZID is reported once per calendar on the error stream.
+// TZID, and a VTIMEZONE whose rules cannot be used, are noted once per
+// calendar (view_notices.h).
 class ZoneResolver {
  public:
-  // The zone `tzid` names in `calendar` (the calendar's key, its file name,
-  // and its tree); nullptr when unknown, so the times are taken as written.
+  // The zone `tzid` (a TZID parameter's value, quotes removed) names in
+  // `calendar` (the calendar's key, its file name, and its tree): the
+  // calendar's VTIMEZONE whose TZID, read as TEXT, is `tzid`; else, or when
+  // that VTIMEZONE's rules cannot be used, the IANA or Windows zone of that
+  // name; nullptr when neither, so the times are taken as written.
   const Zone* find(const std::string& calendar, const ical::Component& tree, const std::string& tzid);
 
  private:

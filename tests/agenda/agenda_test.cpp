@@ -2,6 +2,7 @@
 // lines worked out by hand from RFC 5545 and the zones' rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +122,18 @@ const std::vector<Case> cases = {
      {"2024-03-02\t06:00\tLocal UNTIL", "2024-03-03\t06:00\tLocal UNTIL", "2024-03-04\t06:00\tLocal UNTIL",
       "2024-03-05\t06:00\tLocal UNTIL", "2024-03-10\t23:00\tDATE UNTIL", "2024-03-12\t23:00\tDATE UNTIL",
       "2024-03-14\t23:00\tDATE UNTIL"}},
+    // 3.3.11: a TZID's value is TEXT, so Outlook's "TZID:Kuala Lumpur\, Singapore" is the zone its
+    // events quote as TZID="Kuala Lumpur, Singapore".
+    {"3.3.11: a VTIMEZONE named with an escaped comma is the zone a quoted TZID gives", "escaped_tzid.ics",
+     true, "UTC", "2008-10-30", "2008-11-08",
+     {"2008-10-31\t01:30\tScheduled reboot", "2008-11-07\t01:30\tScheduled reboot"}},
+    // Yearly rules go on without end: summer time holds past libical's last year (2582).
+    {"summer time of a VTIMEZONE in 2600", "far_future_vtimezone.ics", true, "UTC", "2600-07-01", "2600-07-31",
+     {"2600-07-01\t10:00\tEvery July", "2600-07-15\t10:00\tSummer of 2600"}},
+    {"winter time of a VTIMEZONE in 9999", "far_future_vtimezone.ics", true, "UTC", "9999-01-10", "9999-01-20",
+     {"9999-01-15\t11:00\tWinter of 9999"}},
+    {"summer time of a VTIMEZONE in 9999", "far_future_vtimezone.ics", true, "UTC", "9999-07-10", "9999-07-20",
+     {"9999-07-15\t10:00\tSummer of 9999"}},
     {"3.8.4.4: RANGE=THISANDFUTURE moves, lengthens, renames or cancels every later date", "this_and_future.ics",
      true, "UTC", "2024-09-01", "2024-09-30",
      {"2024-09-01\t12:00\tOriginal", "2024-09-03\t12:00\tOriginal", "2024-09-04\t09:00\tOriginal",
@@ -193,6 +206,55 @@ TEST(Agenda, UnknownZoneIsTakenAsWrittenAndReportedOnce) {
     ++reports;
   EXPECT_EQ(reports, 1u) << r.err;
   EXPECT_NE(r.err.find("unknown_tzid.ics: unknown time zone \"Nowhere/Special\""), std::string::npos) << r.err;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A VTIMEZONE whose rules would make libical's work endless, or whose
+// offsets reach past a day, is not used: its name's zone is, if there is
+// one; else its times are taken as written. Either way an event's day does
+// not depend on the days asked, and each such zone is said once.
+TEST(Agenda, UnusableVtimezonesGiveWayToTheirNamesOrToTimesAsWritten) {
+  AgendaFolder folder;
+  folder.add(fixture("unusable_vtimezones.ics"));
+  const std::string all =
+      "2024-07-10\t10:00\tunusable_vtimezones.ics\tBerlin by its name\n"
+      "2024-07-10\t13:00\tunusable_vtimezones.ics\tMinutely as written\n"
+      "2024-07-10\t14:00\tunusable_vtimezones.ics\tFebruary as written\n"
+      "2024-07-10\t15:00\tunusable_vtimezones.ics\tFar behind as written\n";
+  for (const auto& [from, to] : {std::pair{"2024-07-01", "2024-07-31"}, std::pair{"2024-07-10", "2024-07-10"}}) {
+    const auto r = folder.run({from, to}, "UTC");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, all) << from << " to " << to;
+    for (const char* tzid : {"\"Europe/Berlin\" has rules that cannot be used",
+                             "\"Nowhere/Minutely\" has rules that cannot be used",
+                             "\"Nowhere/Thirtieth of February\" has rules that cannot be used",
+                             "\"Nowhere/Far behind\" has rules that cannot be used"})
+      EXPECT_EQ(count_of(r.err, tzid), 1u) << tzid << "\n" << r.err;
+    EXPECT_EQ(count_of(r.err, "the zone of that name is used instead"), 1u) << r.err;
+    EXPECT_EQ(count_of(r.err, "its times are taken as written"), 3u) << r.err;
+  }
+}
+
+// The corpus's Outlook and Exchange calendars: their VTIMEZONEs escape
+// the comma of their names, their events quote it.
+TEST(Agenda, OutlookZonesNamedWithACommaConvert) {
+  AgendaFolder folder;
+  const fs::path corpus = fs::path(MOBRIN_CORPUS_DIR) / "ical4j";
+  folder.add(corpus / "tmeher.ics");
+  folder.add(corpus / "2207678.ics");
+  // Pacific summer time (-7) on 11 October 2004; Singapore (+8).
+  const auto pacific = folder.run({"2004-10-11", "2004-10-12"}, "UTC");
+  EXPECT_EQ(pacific.out, "2004-10-12\t05:30\ttmeher.ics\tNow with descriptoin\n");
+  const auto singapore = folder.run({"2008-10-30", "2008-11-08"}, "UTC");
+  EXPECT_EQ(singapore.out,
+            "2008-10-31\t01:30\t2207678.ics\tScheduled Reboot\n"
+            "2008-11-07\t01:30\t2207678.ics\tScheduled Reboot\n");
+  for (const auto* r : {&pacific, &singapore}) EXPECT_EQ(r->err.find("time zone"), std::string::npos) << r->err;
 }
 
 TEST(Agenda, BadArgumentsExitTwoWithOneLine) {
