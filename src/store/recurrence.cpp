@@ -3,6 +3,8 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -19,6 +21,14 @@ struct RecurrenceRule::Rule {
   icalrecurrencetype value;
   std::string text;  // the parts libical read
   RuleForm form;
+
+  Rule(const icalrecurrencetype& v, std::string t, RuleForm f) : value(v), text(std::move(t)), form(std::move(f)) {}
+  // libical's parse leaves an RSCALE's name in memory of its own, which the rule owns.
+  Rule(const Rule& other) : value(other.value), text(other.text), form(other.form) {
+    if (other.value.rscale) value.rscale = ::strdup(other.value.rscale);
+  }
+  Rule& operator=(const Rule&) = delete;
+  ~Rule() { std::free(value.rscale); }
 };
 
 namespace {
@@ -69,18 +79,16 @@ RecurrenceRule::RecurrenceRule(std::string_view value) {
   const std::optional<RuleForm> form = rule_form(r);
   if (!form) {
     problem_ = Problem::NotRead;
-    return;
-  }
-  if (auto why = unusable_rule_reason(text, *form)) {
+  } else if (auto why = unusable_rule_reason(text, *form)) {
     problem_ = Problem::NotRead;
     reason_ = *why;
-    return;
-  }
-  if (!some_day_matches(*form)) {
+  } else if (!some_day_matches(*form)) {
     problem_ = Problem::NoDate;
+  } else {
+    rule_ = std::make_unique<Rule>(r, text, *form);  // owns r's RSCALE name from here
     return;
   }
-  rule_ = std::make_unique<Rule>(Rule{r, text, *form});
+  std::free(r.rscale);
 }
 
 std::optional<std::string> RecurrenceRule::problem_text(std::string_view written) const {
