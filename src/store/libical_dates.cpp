@@ -11,17 +11,6 @@ namespace {
 constexpr std::int64_t DAYS_PER_400_YEARS = 146097;
 constexpr CivilSeconds SPAN_400 = DAYS_PER_400_YEARS * SECONDS_PER_DAY;
 
-CivilSeconds seconds_of(const icaltimetype& t) {
-  ical::DateTimeValue v;
-  v.year = t.year;
-  v.month = t.month;
-  v.day = t.day;
-  v.has_time = !t.is_date;
-  v.hour = t.hour;
-  v.minute = t.minute;
-  v.second = t.second;
-  return civil_seconds(v);
-}
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
@@ -120,7 +109,7 @@ std::optional<CivilSeconds> LibicalDates::next(long step_limit) {
     ++steps_;
     const icaltimetype t = icalrecur_iterator_next(it_.get());
     icalerror_clear_errno();
-    const CivilSeconds w = icaltime_is_null_time(t) ? segment_end_ + 1 : seconds_of(t) + shift_;
+    const CivilSeconds w = icaltime_is_null_time(t) ? segment_end_ + 1 : civil_seconds_of(t) + shift_;
     if (w > segment_end_) {
       if (segment_end_ >= last_second()) {
         done_ = true;

@@ -16,4 +16,17 @@ icaltimetype libical_time(CivilSeconds s, bool is_date, icaltimezone* zone) {
   return t;
 }
 
+
+CivilSeconds civil_seconds_of(const icaltimetype& t) {
+  ical::DateTimeValue v;
+  v.year = t.year;
+  v.month = t.month;
+  v.day = t.day;
+  v.has_time = !t.is_date;
+  v.hour = t.hour;
+  v.minute = t.minute;
+  v.second = t.second;
+  return civil_seconds(v);
+}
+
 }  // namespace mobrin

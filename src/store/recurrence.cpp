@@ -33,17 +33,6 @@ struct RecurrenceRule::Rule {
 
 namespace {
 
-CivilSeconds seconds_of(const icaltimetype& t) {
-  ical::DateTimeValue v;
-  v.year = t.year;
-  v.month = t.month;
-  v.day = t.day;
-  v.has_time = !t.is_date;
-  v.hour = t.hour;
-  v.minute = t.minute;
-  v.second = t.second;
-  return civil_seconds(v);
-}
 
 
 }  // namespace
@@ -144,7 +133,7 @@ std::optional<CivilSeconds> RecurrenceRule::latest_start(CivilSeconds dtstart) c
   const icalrecurrencetype& r = rule_->value;
   if (!icaltime_is_null_time(r.until)) {
     // A UTC UNTIL read as a wall time may be up to a day off.
-    return seconds_of(r.until) + (r.until.is_date ? 1 : 0) * SECONDS_PER_DAY + SECONDS_PER_DAY;
+    return civil_seconds_of(r.until) + (r.until.is_date ? 1 : 0) * SECONDS_PER_DAY + SECONDS_PER_DAY;
   }
   if (r.count <= 0) return std::nullopt;
   // Parts that can leave a period without a start rule the bound out.
@@ -403,7 +392,7 @@ bool RecurrenceRule::expand(CivilSeconds dtstart, bool is_date, const Zone* zone
   // in the start's value type.
   std::optional<CivilSeconds> until;
   if (!icaltime_is_null_time(r.until)) {
-    CivilSeconds u = seconds_of(r.until);
+    CivilSeconds u = civil_seconds_of(r.until);
     if (icaltime_is_utc(r.until) && zone && !is_date) u = zone->from_utc(u);
     if (icaltime_is_utc(r.until) && zone && is_date && !r.until.is_date) u = zone->from_utc(u);
     if (!is_date && r.until.is_date) u += SECONDS_PER_DAY - 1;
