@@ -24,10 +24,12 @@ std::string notices_summary(const std::vector<ViewNotice>& notices) {
 ViewNoticesLine::ViewNoticesLine(const std::string& parent, const std::string& before)
     : parent_(parent), before_(before), button_(parent == "." ? ".viewnotices_line" : parent + ".viewnotices_line") {
   tk::Interp& in = tk::Interp::current();
-  in.call({"button", button_, "-relief", "flat", "-anchor", "w", "-foreground", "#8a4b00", "-command",
+  // A light warning strip of its own: on the window's own (often dark)
+  // background a warning colour did not read.
+  in.call({"button", button_, "-relief", "flat", "-anchor", "w", "-foreground", "#5a3a00", "-background",
+           "#fff3cd", "-activeforeground", "#5a3a00", "-activebackground", "#ffe8a1", "-command",
            commands_.add([](tk::Call&) { open_view_notices_window(); })});
   tryfontconfig(button_, Configs.get(setting::controlsfont));
-  trybgconfig(button_, Configs.get(setting::rootbg));
 }
 
 void ViewNoticesLine::refresh() {
