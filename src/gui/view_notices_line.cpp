@@ -64,7 +64,12 @@ void open_view_notices_window() {
     in.call({"pack", close, "-side", "bottom", "-pady", 4});
     // A fixed height, whatever the number of lines: the list scrolls.
     in.call({"scrollbar", bar, "-orient", "vertical", "-command", tk::list_obj({list, "yview"})});
-    in.call({"listbox", list, "-height", 15, "-width", 100, "-yscrollcommand", tk::list_obj({bar, "set"})});
+    // Lines name rules as written, often wider than the window.
+    const std::string across = win + ".across";
+    in.call({"scrollbar", across, "-orient", "horizontal", "-command", tk::list_obj({list, "xview"})});
+    in.call({"listbox", list, "-height", 15, "-width", 100, "-yscrollcommand", tk::list_obj({bar, "set"}),
+             "-xscrollcommand", tk::list_obj({across, "set"})});
+    in.call({"pack", across, "-side", "bottom", "-fill", "x"});
     in.call({"pack", bar, "-side", "right", "-fill", "y"});
     in.call({"pack", list, "-side", "left", "-fill", "both", "-expand", "yes"});
     for (const char* key : {"<Return>", "<Escape>"}) in.call({"bind", win, key, tk::list_obj({"destroy", win})});
