@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -112,6 +113,28 @@ const Event::Range* range_of(const Event& e, CivilSeconds wall) {
   return nullptr;
 }
 
+// A day cell, a day's list and an agenda line cannot use more dates of one
+// event than one every quarter hour; keeping more only costs every view of
+// that day (a rule of every second gives tens of thousands).
+constexpr std::size_t MOST_A_DAY = 96;
+
+// Keeps the first MOST_A_DAY of each day of the sorted `walls`; true when
+// any were dropped.
+bool keep_some_each_day(std::vector<CivilSeconds>& walls) {
+  std::size_t kept = 0, on_day = 0;
+  std::int64_t day = walls.empty() ? 0 : day_of(walls.front());
+  for (CivilSeconds w : walls) {
+    if (day_of(w) != day) {
+      day = day_of(w);
+      on_day = 0;
+    }
+    if (on_day++ < MOST_A_DAY) walls[kept++] = w;
+  }
+  const bool dropped = kept < walls.size();
+  walls.resize(kept);
+  return dropped;
+}
+
 // The starts the rules give within [from, to]. A range beyond what is kept
 // is expanded anew: when it meets or nears the kept one, both together with
 // half a year more on each side, so that paging month by month rarely steps
@@ -148,6 +171,11 @@ std::vector<CivilSeconds> rule_starts(const Event& e, CivilSeconds from, CivilSe
                                                 "view); its dates are shown as far as they were");
     std::sort(kept.walls.begin(), kept.walls.end());
     kept.walls.erase(std::unique(kept.walls.begin(), kept.walls.end()), kept.walls.end());
+    if (keep_some_each_day(kept.walls))
+      note_view_problem(e.record->calendar, "event \"" + one_line_summary(e.record->summary) +
+                                                "\": repeats more than " + std::to_string(MOST_A_DAY) +
+                                                " times a day; only the first " + std::to_string(MOST_A_DAY) +
+                                                " of each day are shown");
     kept.filled = true;
     kept.from = new_from;
     kept.to = new_to;

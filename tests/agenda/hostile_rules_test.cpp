@@ -58,6 +58,7 @@ TEST(HostileRules, RulesThatCannotBeSteppedEndShowWhatTheyCanAndAreNamedOnce) {
   EXPECT_GT(count("Every second"), 0);
   EXPECT_LT(count("Every second"), 31 * 86400 / 10);
   EXPECT_EQ(count_of(r.err, "\"Every second\": not all of its repeats could be worked out"), 1) << r.err;
+  EXPECT_LE(count("Every second"), 96);  // all on its first day, which shows one every quarter hour at most
 
   const struct {
     const char* summary;
@@ -82,6 +83,26 @@ TEST(HostileRules, RulesThatCannotBeSteppedEndShowWhatTheyCanAndAreNamedOnce) {
   ASSERT_EQ(wide.status, 0) << wide.err;
   EXPECT_EQ(per_summary(wide.out)["Huge count"], 730 * 24);
   EXPECT_EQ(count_of(wide.err, "\"Every second\": not all of its repeats"), 1) << wide.err;
+}
+
+TEST(HostileRules, ADayShowsAtMostOneDateOfAnEventEveryQuarterHourAndSaysSo) {
+  AgendaFolder folder;
+  folder.add(fixture("many_a_day.ics"));
+  const auto r = folder.run({"2026-12-01", "2026-12-02"}, "UTC");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::vector<std::string>> times;  // "date summary" -> start times, in agenda order
+  for (const std::string& line : lines_of(r.out)) times[line.substr(0, 10) + " " + summary_of(line)].push_back(line);
+  for (const char* day : {"2026-12-01", "2026-12-02"}) {
+    SCOPED_TRACE(day);
+    const std::vector<std::string>& ten = times[std::string(day) + " Every ten minutes"];
+    ASSERT_EQ(ten.size(), 96u);
+    // The first 96 of the day's 144, none skipped: 00:00 to 15:50.
+    EXPECT_NE(ten.front().find("00:00"), std::string::npos) << ten.front();
+    EXPECT_NE(ten.back().find("15:50"), std::string::npos) << ten.back();
+    EXPECT_EQ(times[std::string(day) + " Every quarter hour"].size(), 96u);  // exactly the most: all shown
+  }
+  EXPECT_EQ(count_of(r.err, "\"Every ten minutes\": repeats more than 96 times a day"), 1) << r.err;
+  EXPECT_EQ(count_of(r.err, "Every quarter hour"), 0) << r.err;
 }
 
 // (date, summary) pairs of ours and of the reference for one file and range.

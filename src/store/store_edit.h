@@ -1,0 +1,54 @@
+#pragma once
+// The one door through which an event changes in the store. A writer (the
+// event form, a typed summary, cut and paste, dragging, a date of a series
+// left out) builds a StoreEdit and hands it to apply(), which changes the
+// calendar tree, keeps EventsTable in step, marks the calendar changed,
+// tells the listener (the windows) and returns the edit that undoes it.
+//
+// A record stays the same object for its whole life (windows and dialogs
+// hold it); an edit never changes its component in place but gives it a
+// new one, so the edit that undoes it simply puts the old one back.
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "ical/component.h"
+#include "store/edate.h"
+#include "store/event_data.h"
+
+namespace mobrin {
+
+struct StoreEdit {
+  enum class Kind {
+    Add,      // `component` joins `record->calendar` (at `position`, else at the end) as `record`
+    Remove,   // `record`'s component leaves its calendar and the record the table
+    Replace,  // `record`'s component gives way to `component`, in the same place
+  };
+  Kind kind = Kind::Replace;
+  EventDataPtr record;
+  ical::ComponentPtr component;
+  // Add: the item index in the calendar to insert at (an undone Remove puts
+  // the event back where it was, so the file's order is kept).
+  std::optional<std::size_t> position;
+
+  static StoreEdit add(EventDataPtr record, ical::ComponentPtr vevent);
+  static StoreEdit remove(EventDataPtr record);
+  static StoreEdit replace(EventDataPtr record, ical::ComponentPtr vevent);
+};
+
+// Carries out `edit` and returns its inverse. The record's texts (summary,
+// description, category) follow its component, and it is filed in
+// EventsTable under its DTSTART's date (an Add with no uid on the record
+// takes the component's). Nothing shows and nothing is caught: an unknown
+// calendar, a record not in its calendar, or a component without a usable
+// DTSTART throws before anything changes.
+StoreEdit apply(const StoreEdit& edit);
+
+// What the listener hears after each apply: the edit done, and the date
+// the record was filed under before it (none for an Add, or when it was
+// not filed).
+using StoreEditListener = std::function<void(const StoreEdit& done, const std::optional<Edate>& filed_before)>;
+// One listener (the windows); an empty function stops the telling.
+void set_store_edit_listener(StoreEditListener listener);
+
+}  // namespace mobrin
