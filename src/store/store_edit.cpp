@@ -17,6 +17,11 @@ StoreEditListener& listener() {
   return told;
 }
 
+StoreEditRecorder& recorder() {
+  static StoreEditRecorder kept;
+  return kept;
+}
+
 ical::Component& calendar_named(const std::string& name) {
   const ical::ComponentPtr* cal = CalendarsTable.find(name);
   if (!cal || !*cal) throw std::out_of_range("no calendar named " + name);
@@ -164,18 +169,30 @@ StoreEdit StoreEdit::replace(EventDataPtr record, ical::ComponentPtr vevent) {
 StoreEdit apply(const StoreEdit& edit) {
   if (edit.kind == StoreEdit::Kind::Calendar) return apply_calendar(edit);
   if (!edit.record) throw std::invalid_argument("an edit needs a record");
+  StoreEdit inverse;
   switch (edit.kind) {
+    case StoreEdit::Kind::Add:
+      inverse = apply_add(edit);
+      break;
+    case StoreEdit::Kind::Remove:
+      inverse = apply_remove(edit);
+      break;
+    case StoreEdit::Kind::Replace:
+      inverse = apply_replace(edit);
+      break;
     case StoreEdit::Kind::Calendar:
       break;
-    case StoreEdit::Kind::Add:
-      return apply_add(edit);
-    case StoreEdit::Kind::Remove:
-      return apply_remove(edit);
-    case StoreEdit::Kind::Replace:
-      return apply_replace(edit);
   }
-  throw std::invalid_argument("unknown edit");
+  if (recorder()) recorder()(edit, inverse);
+  return inverse;
 }
+
+bool calendar_holds(const std::string& calendar, const ical::Component* vevent) {
+  const ical::ComponentPtr* cal = CalendarsTable.find(calendar);
+  return cal && *cal && vevent && position_of(**cal, vevent).has_value();
+}
+
+void set_store_edit_recorder(StoreEditRecorder r) { recorder() = std::move(r); }
 
 EventDataPtr record_holding(const std::string& calendar, const ical::Component& vevent) {
   if (const ical::Property* p = vevent.find("DTSTART"))

@@ -72,4 +72,13 @@ using StoreEditListener = std::function<void(const StoreEdit& done, const std::o
 // One listener (the windows); an empty function stops the telling.
 void set_store_edit_listener(StoreEditListener listener);
 
+// Hears every edit of one event that apply() made, with the edit that
+// undoes it (the undo history); not whole-calendar edits, which are no
+// user's action. An empty function stops it.
+using StoreEditRecorder = std::function<void(const StoreEdit& done, const StoreEdit& inverse)>;
+void set_store_edit_recorder(StoreEditRecorder recorder);
+
+// Whether `vevent` is one of the components of calendar `calendar` now.
+bool calendar_holds(const std::string& calendar, const ical::Component* vevent);
+
 }  // namespace mobrin
