@@ -9,7 +9,6 @@
 #include "gui/save_now.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
-#include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/event_copy.h"
 #include "store/identifiers.h"
@@ -97,8 +96,7 @@ void AddEventDialog::onAddEvent() {
   record->description = inputs.description;
   record->category = inputs.category;
   trace("Adding:", record->summary);
-  add_event_data(edate, record);
-  add_event_gui(edate, record);
+  add_event_data(edate, record);  // every window shows it
   destroy();
 }
 
@@ -120,10 +118,6 @@ void AddEventDialog::add_from_full_form() {
   trace("Adding:", fields->summary);
   write_added_event(record, std::move(vevent), fields->zone);
   destroy();
-}
-
-void AddEventDialog::add_event_gui(const Edate& edate, const EventDataPtr& widgetdata) {
-  notify_windows(StoreChange::added(edate, widgetdata));
 }
 
 }  // namespace mobrin

@@ -1,10 +1,9 @@
 #pragma once
 // Where the full event form writes: a new event filed into its calendar, or
-// a stored event given a changed component in place of its old one. Both
-// put the VTIMEZONE of a zone written by TZID into the calendar, keep the
-// record's texts and its place in EventsTable in step with the component,
-// mark the calendar changed and tell every window. Throws, changing
-// nothing, for an unknown calendar or a record not in its calendar.
+// a stored event given a changed component in place of its old one, each
+// as one StoreEdit; then the VTIMEZONE of a zone written by TZID goes into
+// the calendar. Throws, changing nothing, for an unknown calendar or a
+// record not in its calendar.
 #include <string>
 
 #include "ical/component.h"
