@@ -200,7 +200,9 @@ std::optional<EventFields> EventDialog::fields_from_form() {
 
 void EventDialog::on_quick_typed() {
   tk::Interp& in = tk::Interp::current();
-  const QuickEntry quick = parse_quick_entry(in.call({quickfld, "get"}), local_today());
+  // A line without a date is on the clicked day, which is what "today"
+  // and weekdays count from too.
+  const QuickEntry quick = parse_quick_entry(in.call({quickfld, "get"}), edate);
   if (!quick.fields || !times) return;
   times->set(timing_of(*quick.fields));
   if (zone) zone->set_enabled(!quick.fields->all_day);

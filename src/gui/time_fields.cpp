@@ -1,6 +1,7 @@
 // The full form's start, end and all-day inputs.
 #include "gui/time_fields.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "gui/tk/interp.h"
@@ -30,8 +31,22 @@ std::optional<Edate> read_date(const char* field, const std::string& text, std::
   return d.value;
 }
 
+// "3:15 PM" as "3:15PM": the blank people put before am or pm.
+std::string am_pm_joined(std::string t) {
+  if (t.size() > 3) {
+    const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(t[t.size() - 2])));
+    const char m = static_cast<char>(std::tolower(static_cast<unsigned char>(t[t.size() - 1])));
+    if ((a == 'a' || a == 'p') && m == 'm') {
+      std::size_t blank = t.size() - 2;
+      while (blank > 0 && (t[blank - 1] == ' ' || t[blank - 1] == '\t')) --blank;
+      t.erase(blank, t.size() - 2 - blank);
+    }
+  }
+  return t;
+}
+
 std::optional<TimeOfDay> read_time(const char* field, const std::string& text, std::string& why) {
-  const std::string t = trimmed(text);
+  const std::string t = am_pm_joined(trimmed(text));
   if (t.empty()) {
     why = std::string(field) + ": empty; type a time such as 14:30 or 2:30pm, or tick All day";
     return std::nullopt;
