@@ -201,23 +201,28 @@ void EventDialog::make_entry_row(const std::string& path, int row, const std::st
 }
 
 void EventDialog::make_summary_row(const std::string& form, int row) {
-  tk::Interp& in = tk::Interp::current();
   summaryfld = form + ".summary";
   make_entry_row(summaryfld, row, fixTkBMP(icsdata->summary));
   // The "Enter..." prompt is selected whenever the field gets the focus, so
-  // that typing replaces it; after the click that gave the focus has placed
-  // the cursor, which would clear the selection again.
-  in.call({"bind", summaryfld, "<FocusIn>", add_command([this] {
-             tk::after_idle(
-                 [field = summaryfld](tk::Call&) {
-                   tk::Interp& tin = tk::Interp::current();
-                   if (tin.call({"winfo", "exists", field}) != "1") return;
-                   if (tin.call({"focus"}) != field || tin.call({field, "get"}) != "Enter...") return;
-                   tin.call({field, "selection", "range", 0, "end"});
-                   tin.call({field, "icursor", "end"});
-                 },
-                 idle_guard_);
-           })});
+  // that typing replaces it.
+  select_all_on_focus(summaryfld, "Enter...");
+}
+
+void EventDialog::select_all_on_focus(const std::string& field, std::optional<std::string> only_text) {
+  // After the click that gave the focus has placed the cursor, which would
+  // clear the selection again.
+  tk::Interp::current().call(
+      {"bind", field, "<FocusIn>", add_command([this, field, only_text] {
+         tk::after_idle(
+             [field, only_text](tk::Call&) {
+               tk::Interp& in = tk::Interp::current();
+               if (in.call({"winfo", "exists", field}) != "1" || in.call({"focus"}) != field) return;
+               if (only_text && in.call({field, "get"}) != *only_text) return;
+               in.call({field, "selection", "range", 0, "end"});
+               in.call({field, "icursor", "end"});
+             },
+             idle_guard_);
+       })});
 }
 
 void EventDialog::make_description_row(const std::string& form, int row) {

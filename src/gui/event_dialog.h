@@ -116,6 +116,9 @@ class EventDialog : public Dialog {
   void make_time_row(const std::string& formframe, RowKind kind, int row);
   void make_zone_row(const std::string& formframe, int row);
   void make_entry_row(const std::string& path, int row, const std::string& text);
+  // Selects the whole text of entry `field` when it gets the focus (only
+  // while it reads `only_text`, when given), so that typing replaces it.
+  void select_all_on_focus(const std::string& field, std::optional<std::string> only_text);
   // The full form's inputs beyond the common ones, as texts, for Cancel.
   std::vector<std::string> full_texts() const;
   std::string details_text() const;

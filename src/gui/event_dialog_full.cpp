@@ -84,6 +84,8 @@ void EventDialog::make_zone_row(const std::string& form, int row) {
   start_zone_ = start_fields.all_day ? local_zone_name() : start_fields.zone;
   zone = std::make_unique<ZoneEntry>(form + ".zone", start_zone_);
   in.call({"bind", zone->entry(), "<KeyRelease>", add_command([this] { zone->on_typed(); })});
+  // A few letters typed replace the name shown, to find another.
+  select_all_on_focus(zone->entry(), std::nullopt);
   if (times) zone->set_enabled(!times->all_day());
   trybgconfig(zone->frame, Configs.get(setting::eventdialogbg));
   const std::string local = local_time_text();

@@ -50,13 +50,18 @@ const std::vector<std::string>& iana_zone_names() {
 
 std::vector<std::string> zone_names_matching(std::string_view typed, std::size_t limit) {
   const std::string needle = lower_ascii(trimmed(typed));
-  std::vector<std::string> starts, contains;
+  // The name itself starting with it ("eur"), then a part of it, most
+  // often the city ("berl", "new_y"), then anywhere.
+  std::vector<std::string> starts, part_starts, contains;
   for (const std::string& name : iana_zone_names()) {
     const std::string low = lower_ascii(name);
     const auto at = low.find(needle);
+    if (at == std::string::npos) continue;
     if (at == 0) starts.push_back(name);
-    else if (at != std::string::npos) contains.push_back(name);
+    else if (low[at - 1] == '/' || low.find("/" + needle) != std::string::npos) part_starts.push_back(name);
+    else contains.push_back(name);
   }
+  starts.insert(starts.end(), part_starts.begin(), part_starts.end());
   starts.insert(starts.end(), contains.begin(), contains.end());
   if (starts.size() > limit) starts.resize(limit);
   return starts;

@@ -12,7 +12,8 @@ namespace mobrin {
 const std::vector<std::string>& iana_zone_names();
 
 // The names of iana_zone_names() holding `typed` (ignoring case): those
-// that start with it first, then the others; at most `limit`.
+// that start with it first, then those with a part (a city) that does, then
+// the others; at most `limit`.
 std::vector<std::string> zone_names_matching(std::string_view typed, std::size_t limit);
 
 // What a zone field's text means as EventFields::zone: "" for floating

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -122,11 +123,16 @@ class FullForm : public testsupport::DialogTest {
   }
   void create(const Edate& day, std::function<void(const std::string&)> step) {
     when_dialog(CREATE, std::move(step));
-    stdout_lines([&] { AddEventDialog dialog(".", day); });
+    shown_on_failure(stdout_lines([&] { AddEventDialog dialog(".", day); }));
   }
   void edit(const EventDataPtr& r, const Edate& day, std::function<void(const std::string&)> step) {
     when_dialog(EDIT, std::move(step));
-    stdout_lines([&] { EditEventDialog dialog(".", day, r->calendar, r); });
+    shown_on_failure(stdout_lines([&] { EditEventDialog dialog(".", day, r->calendar, r); }));
+  }
+  // The console lines of a dialog's run hold the failures of its step.
+  void shown_on_failure(const V& lines) {
+    if (!HasFailure()) return;
+    for (const std::string& line : lines) std::cerr << line << "\n";
   }
   static void set_times(const std::string& d, const Times& t) {
     const std::string f = d + ".form";
@@ -283,7 +289,7 @@ TEST_F(FullForm, RefusedInputsSayWhichFieldAndWhyAndKeepEverythingTyped) {
 TEST_F(FullForm, TheSummaryPromptIsSelectedOnFocusSoTypingReplacesIt) {
   for (const bool full : {true, false}) {
     use_settings({{"fullform", Value(full)}}, testsupport::dialog_settings());
-    create(Edate(3, 10, 2026), [](const std::string& d) {
+    create(Edate(3, 10, 2026), [full](const std::string& d) {
       const std::string summary = d + ".form.summary";
       call({"focus", "-force", summary});
       call({"update"});
@@ -298,6 +304,29 @@ TEST_F(FullForm, TheSummaryPromptIsSelectedOnFocusSoTypingReplacesIt) {
       call({"focus", "-force", summary});
       call({"update"});
       EXPECT_EQ(call({summary, "selection", "present"}), "0");
+      if (full) {
+        // The zone shown is selected too, so a few letters typed look for another.
+        const std::string zone = d + ".form.zone.entry";
+        call({d + ".form.allday", "invoke"});
+        call({"focus", "-force", zone});
+        call({"update"});
+        EXPECT_EQ(call({zone, "selection", "present"}), "1");
+        call({"event", "generate", zone, "<KeyPress>", "-keysym", "u"});
+        call({"event", "generate", zone, "<KeyRelease>", "-keysym", "u"});
+        call({"update"});
+        EXPECT_EQ(get(zone), "u");
+        // The choices follow the letters typed: names of cities first.
+        auto first_choices = [&zone](const std::string& typed) {
+          set_text(zone, typed);
+          call({"event", "generate", zone, "<KeyRelease>", "-keysym", "a"});
+          const std::string values = call({zone, "cget", "-values"});
+          return values.substr(0, values.find(' '));
+        };
+        EXPECT_EQ(first_choices("u"), "UTC");
+        EXPECT_EQ(first_choices("tok"), "Asia/Tokyo");
+        EXPECT_EQ(first_choices("new_y"), "America/New_York");
+        EXPECT_EQ(first_choices("eu").substr(0, 7), "Europe/");
+      }
       testsupport::answer_message_boxes(d, {"yes"}, std::make_shared<std::vector<SeenBox>>());
       press(d, "Cancel");
     });
