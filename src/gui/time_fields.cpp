@@ -144,9 +144,10 @@ Timing default_timed(const Edate& day, const Edate& today, int now_hour, int now
   t.start.date = day;
   t.start.hour = 9;
   if (day == today) {
-    // The next whole hour: 10:00 at 9:00 sharp as at 9:59.
+    // The next whole hour: 10:00 at 9:00 sharp as at 9:59. Late in the
+    // evening the event stays on the clicked day, in its last hour.
     (void)now_minute;
-    t.start = wall_of(day_number(day) * SECONDS_PER_DAY + (now_hour + 1) * 3600);
+    t.start.hour = now_hour < 23 ? now_hour + 1 : 23;
   }
   t.end = wall_of(civil_of(t.start) + 3600);
   return t;

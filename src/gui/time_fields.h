@@ -44,7 +44,8 @@ CivilSeconds timing_length(const Timing& timing);
 // `timing` with its start at `start` and its end moved alike.
 Timing with_start(const Timing& timing, const WallTime& start, CivilSeconds length);
 // A timed event of one hour on `day`: 09:00, or when `day` is `today` the
-// next whole hour after `now_hour`:`now_minute`.
+// next whole hour after `now_hour`:`now_minute` (23:00 late in the evening,
+// so that it stays on `day`).
 Timing default_timed(const Edate& day, const Edate& today, int now_hour, int now_minute);
 
 // The widgets: a start and an end frame each holding a date and a time

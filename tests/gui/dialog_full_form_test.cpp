@@ -411,12 +411,10 @@ TEST_F(FullForm, TheEndFollowsTheStartAndAllDayHidesTheTimes) {
     const std::tm now = mobrin::local_now();
     call({d + ".form.allday", "invoke"});
     const Times t = times_in(d);
-    if (now.tm_hour < 23) {
-      char expected[8];
-      std::snprintf(expected, sizeof expected, "%02d:00", now.tm_hour + 1);
-      EXPECT_EQ(t.start_time, expected);
-      EXPECT_EQ(t.start_date, t.end_date);
-    }
+    char expected[8];
+    std::snprintf(expected, sizeof expected, "%02d:00", now.tm_hour < 23 ? now.tm_hour + 1 : 23);
+    EXPECT_EQ(t.start_time, expected);
+    EXPECT_EQ(t.start_date, mobrin::date_text(today));
     // Unticking changed an input: Cancel asks first.
     testsupport::answer_message_boxes(d, {"yes"}, std::make_shared<std::vector<SeenBox>>());
     press(d, "Cancel");
