@@ -204,7 +204,12 @@ void EventDialog::on_quick_typed() {
   tk::Interp& in = tk::Interp::current();
   // A line without a date is on the clicked day, which is what "today"
   // and weekdays count from too.
-  const QuickEntry quick = parse_quick_entry(in.call({quickfld, "get"}), edate);
+  const std::string line = in.call({quickfld, "get"});
+  const QuickEntry quick = parse_quick_entry(line, edate);
+  // What the line still lacks shows under the form while it is typed; the
+  // fields keep what they hold until it reads.
+  const bool blank = line.find_first_not_of(" \t") == std::string::npos;
+  show_form_error(quick.fields || blank ? "" : "Quick: " + quick.error);
   if (!quick.fields || !times) return;
   times->set(timing_of(*quick.fields));
   if (zone) zone->set_enabled(!quick.fields->all_day);

@@ -357,6 +357,12 @@ TEST_F(FullForm, TheQuickLineFillsTheFieldsWhichStayEditable) {
         EXPECT_EQ(now.end_time, c.times.end_time) << c.line;
       }
       EXPECT_EQ(get(d + ".form.summary"), c.summary) << c.line;
+      EXPECT_EQ(call({d + ".form.error", "cget", "-text"}), "");
+      // A line that does not read says why and leaves the fields alone.
+      type(d + ".form.quick", "2/30/2026 Trip");
+      EXPECT_EQ(call({d + ".form.error", "cget", "-text"}).rfind("Quick: not a date or time: 2/30/2026", 0), 0u)
+          << call({d + ".form.error", "cget", "-text"});
+      EXPECT_EQ(times_in(d).start_date, c.times.start_date);
       // Still editable after the line filled it.
       set_text(d + ".form.summary", c.summary + " (edited)");
       press(d, "Create");
