@@ -10,8 +10,8 @@ namespace mobrin {
 std::string zone_shown_as(const std::string& zone) { return zone.empty() ? "floating" : zone; }
 
 std::vector<std::string> zone_choices(const std::string& typed) {
-  // A long list is no help while typing; a few letters more narrow it.
-  constexpr std::size_t kShown = 60;
+  // Every name when nothing is typed yet (some 420); letters narrow it.
+  constexpr std::size_t kShown = 1000;
   std::vector<std::string> out;
   auto fits = [&typed](const std::string& word) {
     if (typed.size() > word.size()) return false;
@@ -31,7 +31,8 @@ ZoneEntry::ZoneEntry(std::string frame_, const std::string& zone) : frame(std::m
   in.call({"ttk::combobox", entry(), "-width", 28});
   in.call({entry(), "set", zone_shown_as(zone)});
   in.call({"pack", entry(), "-side", "left"});
-  on_typed();
+  // Opened before anything is typed, the list offers every zone.
+  show_choices(zone_choices(""));
 }
 
 std::string ZoneEntry::text() const { return tk::Interp::current().call({entry(), "get"}); }
@@ -40,14 +41,12 @@ void ZoneEntry::set_enabled(bool enabled) {
   tk::Interp::current().call({entry(), "state", enabled ? "!disabled" : "disabled"});
 }
 
-void ZoneEntry::on_typed() {
-  tk::Interp& in = tk::Interp::current();
-  const std::string typed = text();
-  // The whole name typed (or shown at first): every name is a choice.
-  const std::vector<std::string> choices = zone_choices(typed == "floating" ? "" : typed);
+void ZoneEntry::on_typed() { show_choices(zone_choices(text())); }
+
+void ZoneEntry::show_choices(const std::vector<std::string>& choices) {
   tk::Words values;
   for (const std::string& c : choices) values.emplace_back(c);
-  in.call({entry(), "configure", "-values", tk::list_obj(values)});
+  tk::Interp::current().call({entry(), "configure", "-values", tk::list_obj(values)});
 }
 
 }  // namespace mobrin

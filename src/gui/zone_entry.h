@@ -23,6 +23,9 @@ class ZoneEntry {
   void set_enabled(bool enabled);
   // The list follows what was typed.
   void on_typed();
+
+ private:
+  void show_choices(const std::vector<std::string>& choices);
 };
 
 }  // namespace mobrin

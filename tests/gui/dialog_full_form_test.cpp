@@ -307,6 +307,10 @@ TEST_F(FullForm, TheSummaryPromptIsSelectedOnFocusSoTypingReplacesIt) {
       if (full) {
         // The zone shown is selected too, so a few letters typed look for another.
         const std::string zone = d + ".form.zone.entry";
+        // Before anything is typed the list offers every zone.
+        const std::string all = call({zone, "cget", "-values"});
+        EXPECT_EQ(all.rfind("UTC floating ", 0), 0u) << all.substr(0, 80);
+        EXPECT_NE(all.find("Pacific/Auckland"), std::string::npos);
         call({d + ".form.allday", "invoke"});
         call({"focus", "-force", zone});
         call({"update"});
