@@ -22,6 +22,10 @@ inline constexpr std::string_view spandays = "spandays";
 inline constexpr std::string_view localzones = "localzones";
 inline constexpr std::string_view showtimes = "showtimes";
 
+// The event form: start, end, zone and location besides the texts (false
+// when missing).
+inline constexpr std::string_view fullform = "fullform";
+
 // The month window.
 inline constexpr std::string_view rootbg = "rootbg";
 inline constexpr std::string_view initwinsize = "initwinsize";

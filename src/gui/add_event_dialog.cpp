@@ -1,13 +1,16 @@
 #include "gui/add_event_dialog.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "base/names.h"
 #include "base/trace.h"
+#include "gui/event_form_writes.h"
 #include "gui/save_now.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "store/edit.h"
+#include "store/event_copy.h"
 #include "store/identifiers.h"
 #include "store/new_event_calendar.h"
 #include "store/queries.h"
@@ -26,12 +29,26 @@ EventDataPtr blank_event() {
 AddEventDialog::AddEventDialog(std::string root, Edate edate, std::string titletype,
                                EventDataPtr icsdata, std::optional<std::string> initcalendar_)
     : EventDialog(std::move(root), edate, std::move(titletype),
-                  icsdata ? std::move(icsdata) : blank_event()),
-      initcalendar(std::move(initcalendar_)) {
+                  icsdata ? icsdata : blank_event()),
+      initcalendar(std::move(initcalendar_)), pasting_(icsdata != nullptr) {
   open();
 }
 
-void AddEventDialog::make_calendar_field(const std::string& formframe) {
+FormRole AddEventDialog::form_role() const { return pasting_ ? FormRole::Paste : FormRole::Create; }
+
+EventFields AddEventDialog::initial_fields() const {
+  // A paste starts from the copied event moved to the clicked day.
+  if (pasting_ && icsdata->veventobj) {
+    try {
+      return fields_moved_to(read_fields(*icsdata->veventobj), edate);
+    } catch (const std::invalid_argument&) {
+      // No usable start: a plain new event with its texts.
+    }
+  }
+  return EventDialog::initial_fields();
+}
+
+void AddEventDialog::make_calendar_field(const std::string& formframe, int row) {
   tk::Interp& in = tk::Interp::current();
   std::vector<std::string> names = calendar_names();
   std::sort(names.begin(), names.end());  // by code point: upper case first
@@ -51,7 +68,7 @@ void AddEventDialog::make_calendar_field(const std::string& formframe) {
   calendarvar = std::make_unique<tk::Variable>(in, chosen);
   calendarmenu = make_option_menu(formframe + ".calendar", *calendarvar, labels,
                                   [](std::size_t) {});  // a pick only changes the choice
-  in.call({"grid", calendarmenu, "-row", 1, "-column", 1, "-sticky", "w"});
+  in.call({"grid", calendarmenu, "-row", row, "-column", 1, "-sticky", "w"});
   style_input(calendarmenu);
 }
 
@@ -69,6 +86,7 @@ void AddEventDialog::make_action_buttons(const std::string& toolbar) {
 void AddEventDialog::onAddEvent() {
   // Once a quit is confirmed nothing more is saved, so nothing is added.
   if (quit_confirmed()) return;
+  if (fullform) return add_from_full_form();
   auto record = std::make_shared<EventData>();
   // Unique among every uid loaded or made in this run, even within a second.
   record->uid = new_unique_uid();
@@ -79,6 +97,26 @@ void AddEventDialog::onAddEvent() {
   record->category = inputs.category;
   trace("Adding:", record->summary);
   add_event_data(edate, record);  // every window shows it
+  destroy();
+}
+
+void AddEventDialog::add_from_full_form() {
+  const std::optional<EventFields> fields = fields_from_form();
+  if (!fields) return;  // the form says why and keeps every input
+  const std::string calendar = fetch_from_customs().value_or("");
+  if (!lookup_fixmap(icsfilesfixmap, fixTkBMP(calendar))) {
+    show_form_error("Calendar: choose the calendar the event goes into");
+    return;
+  }
+  auto record = std::make_shared<EventData>();
+  record->uid = new_unique_uid();
+  record->calendar = calendar;
+  // A paste keeps the copied event's alarms and other properties of its own.
+  ical::ComponentPtr vevent = pasting_ && icsdata->veventobj
+                                  ? pasted_copy(*icsdata->veventobj, *fields, record->uid)
+                                  : new_event(*fields, record->uid);
+  trace("Adding:", fields->summary);
+  write_added_event(record, std::move(vevent), fields->zone);
   destroy();
 }
 

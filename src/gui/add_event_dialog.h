@@ -1,7 +1,9 @@
 #pragma once
 // Create and Paste: the event form for a new event on a clicked day, with a
-// calendar choice. Create starts from "Enter..."; Paste from the copied
-// record, whose calendar it preselects. The copied record is never changed.
+// calendar choice. Create starts from "Enter..." (the full form: all day on
+// that day); Paste from the copied record, whose calendar it preselects (the
+// full form: its times moved to that day). The copied record is never
+// changed.
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +33,15 @@ class AddEventDialog : public EventDialog {
 
  protected:
   void make_action_buttons(const std::string& toolbar) override;
-  void make_calendar_field(const std::string& formframe) override;
+  void make_calendar_field(const std::string& formframe, int row) override;
+  FormRole form_role() const override;
+  EventFields initial_fields() const override;
+
+ private:
+  // Create with the full form: new_event, or for a paste pasted_copy.
+  void add_from_full_form();
+
+  const bool pasting_;
 };
 
 }  // namespace mobrin

@@ -1,6 +1,9 @@
 #include "gui/edit_event_dialog.h"
 
+#include <stdexcept>
+
 #include "gui/click_state.h"
+#include "gui/event_form_writes.h"
 #include "gui/occurrence_edits.h"
 #include "gui/save_now.h"
 #include "gui/shown_occurrences.h"
@@ -18,21 +21,37 @@ EditEventDialog::EditEventDialog(std::string root, Edate edate, std::string icsf
   open();
 }
 
-void EditEventDialog::make_calendar_field(const std::string& formframe) {
+void EditEventDialog::make_calendar_field(const std::string& formframe, int row) {
   tk::Interp& in = tk::Interp::current();
   const std::string label = formframe + ".calendar";
   in.call({"label", label, "-text", fixTkBMP(icsfilename), "-relief", "ridge"});
-  in.call({"grid", label, "-row", 1, "-column", 1, "-sticky", "w"});
+  in.call({"grid", label, "-row", row, "-column", 1, "-sticky", "w"});
   style_input(label);
-  if (!shown_as_series(*icsdata)) return;
+}
+
+int EditEventDialog::make_notes(const std::string& formframe, int row) {
+  if (!shown_as_series(*icsdata)) return row;
+  tk::Interp& in = tk::Interp::current();
   // Opened from one of its dates: the form is the whole series'.
   const std::string note = formframe + ".repeats";
   in.call({"label", note, "-text",
            "This event repeats; you opened its date of " + edate.as_string() +
                ". Update changes every date.",
            "-anchor", "w"});
-  in.call({"grid", note, "-row", 5, "-column", 0, "-columnspan", 2, "-sticky", "w"});
+  in.call({"grid", note, "-row", row, "-column", 0, "-columnspan", 2, "-sticky", "w"});
   style_input(note);
+  return row + 1;
+}
+
+EventFields EditEventDialog::initial_fields() const {
+  if (icsdata->veventobj) {
+    try {
+      return read_fields(*icsdata->veventobj);
+    } catch (const std::invalid_argument&) {
+      // No usable start: no day shows it, so it is not opened; kept safe.
+    }
+  }
+  return EventDialog::initial_fields();
 }
 
 void EditEventDialog::make_action_buttons(const std::string& toolbar) {
@@ -51,6 +70,7 @@ void EditEventDialog::make_action_buttons(const std::string& toolbar) {
 
 void EditEventDialog::onUpdateEvent() {
   if (quit_confirmed()) return;  // nothing is saved any more
+  if (fullform) return update_from_full_form();
   const CommonInputs inputs = inputs_to_store();
   EventData widgetdata;
   widgetdata.calendar = icsfilename;
@@ -58,6 +78,18 @@ void EditEventDialog::onUpdateEvent() {
   widgetdata.description = inputs.description;
   widgetdata.category = inputs.category;
   update_shown(edate, icsdata, widgetdata);
+  destroy();
+}
+
+void EditEventDialog::update_from_full_form() {
+  const std::optional<EventFields> fields = fields_from_form();
+  if (!fields) return;  // the form says why and keeps every input
+  const ical::ComponentPtr& old = icsdata->veventobj;
+  if (!old) return;
+  // A new component, so that the old one stays whole for whoever holds it.
+  auto changed = std::make_shared<ical::Component>(*old);
+  apply_fields(*changed, read_fields(*old), *fields);
+  write_replaced_event(icsdata, std::move(changed), fields->zone);
   destroy();
 }
 

@@ -8,6 +8,7 @@
 #include "config/setting_keys.h"
 #include "find/lower_case.h"
 #include "gui/styling.h"
+#include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
 
@@ -41,7 +42,7 @@ const std::string* lookup_fixmap(const FixMap& map, const std::string& label) {
 EventDialog::EventDialog(std::string root_, Edate edate_, std::string titletype_,
                          EventDataPtr icsdata_, bool modal_)
     : Dialog(modal_), edate(edate_), icsdata(std::move(icsdata_)),
-      titletype(std::move(titletype_)) {
+      titletype(std::move(titletype_)), fullform(full_form_on()) {
   tk::Interp& in = tk::Interp::current();
   root = std::move(root_);
   make_toplevel(root, "event");
@@ -54,6 +55,9 @@ void EventDialog::open() {
   make_widgets();
   start_common_inputs = fetch_from_widgets();
   start_custom_inputs = fetch_from_customs();
+  start_full_texts_ = full_texts();
+  if (times) start_timing_texts_ = times->texts();
+  if (zone) start_zone_text_ = zone->text();
   run();
 }
 
@@ -120,41 +124,114 @@ void EventDialog::make_widgets() {
   in.call({"pack", form, "-side", "top", "-expand", "yes", "-fill", "both"});
   trybgconfig(form, dialogbg);
 
-  formlabel(form, 0, "Date:");
-  const std::string date = form + ".date";
-  in.call({"label", date, "-text", edate.as_string(), "-relief", "ridge"});
-  in.call({"grid", date, "-row", 0, "-column", 1, "-sticky", "w"});
-  style_input(date);
+  if (fullform) start_fields = initial_fields();
+  int at = 0;
+  for (const FormRow& row : rows_shown(fullform, form_role())) {
+    // An event with nothing the form cannot edit has no Details row.
+    if (row.kind == RowKind::Details && details_text().empty()) continue;
+    formlabel(form, at, row.label);
+    make_row(form, row, at);
+    ++at;
+  }
+  at = make_notes(form, at);
+  if (fullform) {
+    errorlabel = form + ".error";
+    in.call({"label", errorlabel, "-text", "", "-anchor", "w", "-foreground", "#b00020"});
+    in.call({"grid", errorlabel, "-row", at, "-column", 0, "-columnspan", 2, "-sticky", "w"});
+    trybgconfig(errorlabel, dialogbg);
+  }
 
-  formlabel(form, 1, "Calendar:");
-  make_calendar_field(form);
-
-  formlabel(form, 2, "Summary:");
-  summaryfld = form + ".summary";
-  in.call({"entry", summaryfld});
-  in.call({summaryfld, "insert", 0, fixTkBMP(icsdata->summary)});
-  in.call({"grid", summaryfld, "-row", 2, "-column", 1, "-sticky", "ew"});
-  style_input(summaryfld);
-  style_insert_cursor(summaryfld);
-
-  formlabel(form, 3, "Description:");
-  make_description_row(form);
-
-  formlabel(form, 4, "Category:");
-  make_category_row(form);
-
-  // The description and the field column take any extra size.
-  in.call({"grid", "rowconfigure", form, 3, "-weight", 1});
+  // The field column takes any extra size.
   in.call({"grid", "columnconfigure", form, 1, "-weight", 1});
 }
 
-void EventDialog::make_description_row(const std::string& form) {
+void EventDialog::make_row(const std::string& form, const FormRow& row, int at) {
+  tk::Interp& in = tk::Interp::current();
+  switch (row.kind) {
+    case RowKind::Date: {
+      const std::string date = form + ".date";
+      in.call({"label", date, "-text", edate.as_string(), "-relief", "ridge"});
+      in.call({"grid", date, "-row", at, "-column", 1, "-sticky", "w"});
+      style_input(date);
+      return;
+    }
+    case RowKind::Calendar:
+      return make_calendar_field(form, at);
+    case RowKind::Summary:
+      return make_summary_row(form, at);
+    case RowKind::Description:
+      // The description takes any extra height.
+      make_description_row(form, at);
+      in.call({"grid", "rowconfigure", form, at, "-weight", 1});
+      return;
+    case RowKind::Category:
+      return make_category_row(form, at);
+    case RowKind::Quick:
+      quickfld = form + ".quick";
+      make_entry_row(quickfld, at, "");
+      in.call({"bind", quickfld, "<KeyRelease>", add_command([this] { on_quick_typed(); })});
+      return;
+    case RowKind::Location:
+      locationfld = form + ".location";
+      make_entry_row(locationfld, at, fixTkBMP(start_fields.location));
+      return;
+    case RowKind::Start:
+    case RowKind::End:
+    case RowKind::AllDay:
+      return make_time_row(form, row.kind, at);
+    case RowKind::Zone:
+      return make_zone_row(form, at);
+    case RowKind::Details: {
+      detailsfld = form + ".details";
+      in.call({"label", detailsfld, "-text", details_text(), "-anchor", "w", "-justify", "left"});
+      in.call({"grid", detailsfld, "-row", at, "-column", 1, "-sticky", "w"});
+      style_input(detailsfld);
+      return;
+    }
+  }
+}
+
+void EventDialog::make_entry_row(const std::string& path, int row, const std::string& text) {
+  tk::Interp& in = tk::Interp::current();
+  in.call({"entry", path});
+  in.call({path, "insert", 0, text});
+  in.call({"grid", path, "-row", row, "-column", 1, "-sticky", "ew"});
+  style_input(path);
+  style_insert_cursor(path);
+}
+
+void EventDialog::make_summary_row(const std::string& form, int row) {
+  summaryfld = form + ".summary";
+  make_entry_row(summaryfld, row, fixTkBMP(icsdata->summary));
+  // The "Enter..." prompt is selected whenever the field gets the focus, so
+  // that typing replaces it.
+  select_all_on_focus(summaryfld, "Enter...");
+}
+
+void EventDialog::select_all_on_focus(const std::string& field, std::optional<std::string> only_text) {
+  // After the click that gave the focus has placed the cursor, which would
+  // clear the selection again.
+  tk::Interp::current().call(
+      {"bind", field, "<FocusIn>", add_command([this, field, only_text] {
+         tk::after_idle(
+             [field, only_text](tk::Call&) {
+               tk::Interp& in = tk::Interp::current();
+               if (in.call({"winfo", "exists", field}) != "1" || in.call({"focus"}) != field) return;
+               if (only_text && in.call({field, "get"}) != *only_text) return;
+               in.call({field, "selection", "range", 0, "end"});
+               in.call({field, "icursor", "end"});
+             },
+             idle_guard_);
+       })});
+}
+
+void EventDialog::make_description_row(const std::string& form, int row) {
   tk::Interp& in = tk::Interp::current();
   const std::string frame = form + ".desc";
   descriptionfld = frame + ".text";
   const std::string scroll = frame + ".scroll";
   in.call({"frame", frame});
-  in.call({"grid", frame, "-row", 3, "-column", 1, "-sticky", "nsew"});
+  in.call({"grid", frame, "-row", row, "-column", 1, "-sticky", "nsew"});
   in.call({"text", descriptionfld, "-wrap", "word", "-height", 5, "-yscrollcommand",
            tk::list_obj({scroll, "set"})});
   in.call({"scrollbar", scroll, "-orient", "vertical", "-command",
@@ -172,11 +249,11 @@ void EventDialog::make_description_row(const std::string& form) {
              "text width");
 }
 
-void EventDialog::make_category_row(const std::string& form) {
+void EventDialog::make_category_row(const std::string& form, int row) {
   tk::Interp& in = tk::Interp::current();
   const std::string frame = form + ".cat";
   in.call({"frame", frame});
-  in.call({"grid", frame, "-row", 4, "-column", 1, "-sticky", "w"});
+  in.call({"grid", frame, "-row", row, "-column", 1, "-sticky", "w"});
   categoryfld = frame + ".entry";
   in.call({"entry", categoryfld});
   in.call({categoryfld, "insert", 0, fixTkBMP(icsdata->category)});
@@ -233,7 +310,8 @@ CommonInputs EventDialog::fetch_from_widgets() const {
 }
 
 void EventDialog::onCancel() {
-  if (fetch_from_widgets() == start_common_inputs && fetch_from_customs() == start_custom_inputs) {
+  if (fetch_from_widgets() == start_common_inputs && fetch_from_customs() == start_custom_inputs &&
+      full_texts() == start_full_texts_) {
     destroy();
     return;
   }

@@ -1,9 +1,10 @@
 #pragma once
-// The event form shared by Create, Paste and View/Edit: date, calendar,
-// summary, description and category rows over a toolbar of the role's
-// buttons and Cancel. Modal; a subclass constructor fills its own fields
-// and calls open(), which builds the form, takes the start snapshot and
-// runs the dialog until it is closed.
+// The event form shared by Create, Paste and View/Edit: the rows of
+// form_rows.h (the plain form's date, calendar, summary, description and
+// category; with the fullform setting also start, end, all day, zone and
+// location) over a toolbar of the role's buttons and Cancel. Modal; a
+// subclass constructor fills its own fields and calls open(), which builds
+// the form, takes the start snapshot and runs the dialog until it is closed.
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +12,13 @@
 #include <vector>
 
 #include "gui/dialog.h"
+#include "gui/form_rows.h"
+#include "gui/time_fields.h"
 #include "gui/tk/variable.h"
+#include "gui/zone_entry.h"
 #include "store/edate.h"
 #include "store/event_data.h"
+#include "store/event_fields.h"
 
 namespace mobrin {
 
@@ -43,6 +48,16 @@ class EventDialog : public Dialog {
   CommonInputs start_common_inputs;
   std::optional<std::string> start_custom_inputs;
 
+  // The full form (the fullform setting when the dialog opened).
+  const bool fullform;
+  std::string quickfld, locationfld, detailsfld, localtimelabel;
+  std::string errorlabel;  // says why the inputs cannot be stored
+  std::unique_ptr<TimeFields> times;
+  std::unique_ptr<ZoneEntry> zone;
+  // What the full form was filled with: the event's fields, which an
+  // untouched input keeps exactly.
+  EventFields start_fields;
+
   // The common inputs now in the form.
   CommonInputs fetch_from_widgets() const;
   // The inputs to store: a field still as the form first showed it keeps the
@@ -51,6 +66,13 @@ class EventDialog : public Dialog {
   CommonInputs inputs_to_store() const;
   // The subclass's own input (the chosen calendar of Create and Paste).
   virtual std::optional<std::string> fetch_from_customs() const { return std::nullopt; }
+  // The full form's inputs as fields; nullopt, with errorlabel saying which
+  // field and why, when they cannot be stored. The dialog stays as it is.
+  std::optional<EventFields> fields_from_form();
+  // Shows `why` in the form (empty: clears it).
+  void show_form_error(const std::string& why);
+  // The Quick line typed: fills start, end, all day and summary.
+  void on_quick_typed();
   // Cancel and the window-close button: closes at once when nothing changed,
   // else asks whether to drop the edits.
   void onCancel();
@@ -64,7 +86,13 @@ class EventDialog : public Dialog {
   void open();
 
   virtual void make_action_buttons(const std::string& toolbar) = 0;
-  virtual void make_calendar_field(const std::string& formframe) = 0;
+  virtual void make_calendar_field(const std::string& formframe, int row) = 0;
+  // Lines under the rows from `row` on; returns the next free row.
+  virtual int make_notes(const std::string& /*formframe*/, int row) { return row; }
+  virtual FormRole form_role() const = 0;
+  // The fields the full form starts from (Create: all day on the clicked
+  // day in the computer's zone, with the record's texts).
+  virtual EventFields initial_fields() const;
 
   // A toolbar button with the dialogs' font and button adjustments.
   std::string make_button(const std::string& path, const char* text, std::function<void()> fn);
@@ -81,11 +109,27 @@ class EventDialog : public Dialog {
  private:
   void make_widgets();
   std::string formlabel(const std::string& formframe, int row, const char* text);
-  void make_description_row(const std::string& formframe);
-  void make_category_row(const std::string& formframe);
+  void make_row(const std::string& formframe, const FormRow& row, int at);
+  void make_summary_row(const std::string& formframe, int row);
+  void make_description_row(const std::string& formframe, int row);
+  void make_category_row(const std::string& formframe, int row);
+  void make_time_row(const std::string& formframe, RowKind kind, int row);
+  void make_zone_row(const std::string& formframe, int row);
+  void make_entry_row(const std::string& path, int row, const std::string& text);
+  // Selects the whole text of entry `field` when it gets the focus (only
+  // while it reads `only_text`, when given), so that typing replaces it.
+  void select_all_on_focus(const std::string& field, std::optional<std::string> only_text);
+  // The full form's inputs beyond the common ones, as texts, for Cancel.
+  std::vector<std::string> full_texts() const;
+  std::string details_text() const;
+  std::string local_time_text() const;
 
   std::unique_ptr<tk::Variable> categoryvar_;
   std::vector<std::string> category_labels_;
+  std::vector<std::string> start_full_texts_;
+  TimingTexts start_timing_texts_;
+  std::string start_zone_text_, start_zone_;
+  std::shared_ptr<int> idle_guard_ = std::make_shared<int>(0);
 };
 
 }  // namespace mobrin

@@ -1,0 +1,220 @@
+// The full event form's rows beyond the plain form's: start, end, all day,
+// zone, location, the Quick line and what the form cannot edit; and the
+// reading of them into the event's fields.
+#include <memory>
+
+#include "config/attribute_proxy.h"
+#include "config/setting_keys.h"
+#include "gui/event_dialog.h"
+#include "gui/styling.h"
+#include "gui/tk/interp.h"
+#include "store/identifiers.h"
+#include "store/local_zone_name.h"
+#include "store/quick_entry.h"
+#include "store/tables.h"
+#include "store/zone_names.h"
+#include "store/zones.h"
+
+namespace mobrin {
+namespace {
+
+std::string without_trailing_newlines(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// The words of a calendar address or name as a person reads them.
+std::string person_of(const ical::Property& p) {
+  if (auto cn = p.param("CN"); cn && !cn->empty()) {
+    std::string name = *cn;
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    return name;
+  }
+  std::string value(p.value());
+  if (value.size() > 7 && (value.compare(0, 7, "mailto:") == 0 || value.compare(0, 7, "MAILTO:") == 0))
+    value = value.substr(7);
+  return value;
+}
+
+Timing timing_of(const EventFields& f) { return {f.all_day, f.start, f.end}; }
+
+}  // namespace
+
+EventFields EventDialog::initial_fields() const {
+  EventFields f;
+  f.summary = icsdata->summary;
+  f.description = icsdata->description;
+  f.category = icsdata->category;
+  f.all_day = true;
+  f.start.date = f.end.date = edate;
+  f.zone = local_zone_name();
+  return f;
+}
+
+void EventDialog::make_time_row(const std::string& form, RowKind kind, int row) {
+  tk::Interp& in = tk::Interp::current();
+  if (!times) {
+    times = std::make_unique<TimeFields>(form + ".start", form + ".end", form + ".allday",
+                                         timing_of(start_fields));
+    for (const std::string& e : {times->start_date(), times->start_time()})
+      in.call({"bind", e, "<KeyRelease>", add_command([this] { times->on_start_changed(); })});
+    for (const std::string& e : {times->end_date(), times->end_time()})
+      in.call({"bind", e, "<KeyRelease>", add_command([this] { times->on_end_changed(); })});
+    in.call({times->allday_check, "configure", "-command", add_command([this] {
+               times->on_all_day_toggled();
+               if (zone) zone->set_enabled(!times->all_day());
+             })});
+    for (const std::string& e : {times->start_date(), times->start_time(), times->end_date(),
+                                 times->end_time()}) {
+      style_input(e);
+      style_insert_cursor(e);
+    }
+    trybgconfig(times->start_frame, Configs.get(setting::eventdialogbg));
+    trybgconfig(times->end_frame, Configs.get(setting::eventdialogbg));
+  }
+  const std::string& widget = kind == RowKind::Start ? times->start_frame
+                              : kind == RowKind::End ? times->end_frame
+                                                     : times->allday_check;
+  in.call({"grid", widget, "-row", row, "-column", 1, "-sticky", "w"});
+}
+
+void EventDialog::make_zone_row(const std::string& form, int row) {
+  tk::Interp& in = tk::Interp::current();
+  // An all-day event has no zone; unticking All day gives it the computer's.
+  start_zone_ = start_fields.all_day ? local_zone_name() : start_fields.zone;
+  zone = std::make_unique<ZoneEntry>(form + ".zone", start_zone_);
+  in.call({"bind", zone->entry(), "<KeyRelease>", add_command([this] { zone->on_typed(); })});
+  // A few letters typed replace the name shown, to find another.
+  select_all_on_focus(zone->entry(), std::nullopt);
+  if (times) zone->set_enabled(!times->all_day());
+  trybgconfig(zone->frame, Configs.get(setting::eventdialogbg));
+  const std::string local = local_time_text();
+  if (!local.empty()) {
+    localtimelabel = zone->frame + ".local";
+    in.call({"label", localtimelabel, "-text", local});
+    in.call({"pack", localtimelabel, "-side", "left", "-padx", 6});
+    style_input(localtimelabel);
+  }
+  in.call({"grid", zone->frame, "-row", row, "-column", 1, "-sticky", "w"});
+}
+
+std::string EventDialog::local_time_text() const {
+  if (form_role() != FormRole::Edit || start_fields.all_day || start_fields.zone.empty()) return "";
+  if (!icsdata || !icsdata->veventobj) return "";
+  const Zone* from = nullptr;
+  ZoneResolver resolver;
+  if (start_fields.zone == "UTC") {
+    from = &utc_zone();
+  } else if (const ical::ComponentPtr* cal = CalendarsTable.find(icsdata->calendar); cal && *cal) {
+    from = resolver.find(icsdata->calendar, **cal, start_fields.zone);
+  }
+  if (!from) return "";
+  const WallTime start = wall_of(local_zone().from_utc(from->to_utc(civil_of(start_fields.start))));
+  const WallTime end = wall_of(local_zone().from_utc(from->to_utc(civil_of(start_fields.end))));
+  if (start == start_fields.start && end == start_fields.end) return "";
+  std::string text = "here: " + date_text(start.date) + " " + time_text(start) + " to ";
+  if (!(end.date == start.date)) text += date_text(end.date) + " ";
+  return text + time_text(end);
+}
+
+std::string EventDialog::details_text() const {
+  if (!icsdata || !icsdata->veventobj) return "";
+  const ical::Component& e = *icsdata->veventobj;
+  std::string text;
+  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "\n") + part; };
+  if (const ical::Property* organizer = e.find("ORGANIZER")) add("Organizer: " + person_of(*organizer));
+  if (const std::size_t n = e.find_all("ATTENDEE").size())
+    add(std::to_string(n) + (n == 1 ? " attendee" : " attendees"));
+  if (const ical::Property* status = e.find("STATUS")) add("Status: " + std::string(status->value()));
+  return fixTkBMP(text);
+}
+
+std::vector<std::string> EventDialog::full_texts() const {
+  if (!fullform) return {};
+  tk::Interp& in = tk::Interp::current();
+  std::vector<std::string> out;
+  if (!quickfld.empty()) out.push_back(in.call({quickfld, "get"}));
+  if (!locationfld.empty()) out.push_back(in.call({locationfld, "get"}));
+  if (times) {
+    const TimingTexts t = times->texts();
+    for (const std::string* s : {&t.start_date, &t.start_time, &t.end_date, &t.end_time}) out.push_back(*s);
+    out.push_back(t.all_day ? "all day" : "timed");
+  }
+  if (zone) out.push_back(zone->text());
+  return out;
+}
+
+void EventDialog::show_form_error(const std::string& why) {
+  if (errorlabel.empty()) return;
+  tk::Interp::current().call({errorlabel, "configure", "-text", why});
+}
+
+std::optional<EventFields> EventDialog::fields_from_form() {
+  tk::Interp& in = tk::Interp::current();
+  EventFields f = start_fields;
+  // An input left as shown keeps the event's own text, so that a field the
+  // user never touched is never rewritten.
+  const CommonInputs typed = fetch_from_widgets();
+  if (typed.summary != start_common_inputs.summary) f.summary = typed.summary;
+  if (typed.description != start_common_inputs.description)
+    f.description = without_trailing_newlines(typed.description);
+  if (typed.category != start_common_inputs.category) f.category = typed.category;
+  if (!locationfld.empty()) {
+    const std::string location = in.call({locationfld, "get"});
+    if (location != fixTkBMP(start_fields.location)) f.location = location;
+  }
+  if (times) {
+    const TimingTexts texts = times->texts();
+    const bool untouched = texts.all_day == start_timing_texts_.all_day &&
+                           texts.start_date == start_timing_texts_.start_date &&
+                           texts.end_date == start_timing_texts_.end_date &&
+                           (texts.all_day || (texts.start_time == start_timing_texts_.start_time &&
+                                              texts.end_time == start_timing_texts_.end_time));
+    if (!untouched) {
+      const Parsed<Timing> timing = read_timing(texts);
+      if (!timing) {
+        show_form_error(timing.reason);
+        return std::nullopt;
+      }
+      f.all_day = timing.value->all_day;
+      f.start = timing.value->start;
+      f.end = timing.value->end;
+    }
+  }
+  if (zone) {
+    const std::string text = zone->text();
+    std::string chosen = start_zone_;
+    if (text != start_zone_text_ && !zone_from_typed(text, chosen)) {
+      show_form_error("Time zone: no zone is called \"" + text +
+                      "\"; type a name such as Europe/Berlin, UTC or floating");
+      return std::nullopt;
+    }
+    // All day has no zone; one kept from a file stays as it was.
+    f.zone = !f.all_day ? chosen : start_fields.all_day ? start_fields.zone : std::string();
+  }
+  if (const auto why = fields_error(f)) {
+    show_form_error(*why);
+    return std::nullopt;
+  }
+  show_form_error("");
+  return f;
+}
+
+void EventDialog::on_quick_typed() {
+  tk::Interp& in = tk::Interp::current();
+  // A line without a date is on the clicked day, which is what "today"
+  // and weekdays count from too.
+  const std::string line = in.call({quickfld, "get"});
+  const QuickEntry quick = parse_quick_entry(line, edate);
+  // What the line still lacks shows under the form while it is typed; the
+  // fields keep what they hold until it reads.
+  const bool blank = line.find_first_not_of(" \t") == std::string::npos;
+  show_form_error(quick.fields || blank ? "" : "Quick: " + quick.error);
+  if (!quick.fields || !times) return;
+  times->set(timing_of(*quick.fields));
+  if (zone) zone->set_enabled(!quick.fields->all_day);
+  in.call({summaryfld, "delete", 0, "end"});
+  in.call({summaryfld, "insert", 0, quick.fields->summary});
+}
+
+}  // namespace mobrin

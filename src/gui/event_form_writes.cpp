@@ -1,0 +1,33 @@
+// The full form's writes, in one place, through the store's one door for
+// edits (which files the record, marks the calendar and tells the windows).
+#include "gui/event_form_writes.h"
+
+#include "store/builtin_vtimezone.h"
+#include "store/store_edit.h"
+#include "store/tables.h"
+
+namespace mobrin {
+namespace {
+
+// A TZID written needs its VTIMEZONE in the calendar; UTC is written as a
+// Z time and a floating time names no zone.
+void add_zone(const std::string& calendar, const std::string& zone) {
+  if (zone.empty() || zone == "UTC") return;
+  if (const ical::ComponentPtr* cal = CalendarsTable.find(calendar); cal && *cal)
+    ensure_vtimezone(**cal, zone);
+}
+
+}  // namespace
+
+void write_added_event(const EventDataPtr& record, ical::ComponentPtr vevent, const std::string& zone) {
+  apply(StoreEdit::add(record, std::move(vevent)));
+  add_zone(record->calendar, zone);
+}
+
+void write_replaced_event(const EventDataPtr& record, ical::ComponentPtr vevent,
+                          const std::string& zone) {
+  apply(StoreEdit::replace(record, std::move(vevent)));
+  add_zone(record->calendar, zone);
+}
+
+}  // namespace mobrin
