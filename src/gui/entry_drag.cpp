@@ -1,6 +1,7 @@
 #include "gui/entry_drag.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "gui/tk/interp.h"
 
@@ -24,7 +25,7 @@ EntryDrag::~EntryDrag() {
     return;
   }
   end();
-  if (!tag_.empty())
+  if (bound_)
     for (const char* seq : SEQUENCES) tk::Interp::current().try_call({"bind", tag_, seq, ""});
 }
 
@@ -33,9 +34,15 @@ void EntryDrag::bind(const std::string& tag, bool on) {
   tag_ = tag;
   if (!on) {
     end();
-    for (const char* seq : SEQUENCES) in.try_call({"bind", tag, seq, ""});
+    // The press is not ours alone: the touch style binds its click there,
+    // and the entries reset it themselves before binding for a style.
+    if (bound_)
+      for (const char* seq : SEQUENCES)
+        if (std::string_view(seq) != "<ButtonPress-1>") in.try_call({"bind", tag, seq, ""});
+    bound_ = false;
     return;
   }
+  bound_ = true;
   if (scripts_.empty()) {
     scripts_.push_back(commands_->add_binding(
         [this](tk::Call& c) { on_press(c.arg(0), c.arg_int(1), c.arg_int(2)); }, {"%W", "%X", "%Y"}, guard_));

@@ -53,6 +53,7 @@ class EntryDrag {
   std::unique_ptr<tk::CommandScope> commands_;
   std::vector<std::string> scripts_;  // one bind script per sequence bound
   std::string tag_;
+  bool bound_ = false;  // our sequences are bound on tag_
   std::string press_entry_;  // the entry button 1 went down on, else ""
   int press_x_ = 0, press_y_ = 0;
   bool dragging_ = false;

@@ -109,6 +109,7 @@ class DragMoveTest : public testsupport::DialogTest {
   void drag(const std::string& entry, std::pair<int, int> to, int state = 0,
             const std::function<void()>& during = {}, bool release = true) {
     const auto [x0, y0] = point_in(entry, 5);
+    time_ += 10000;  // no double click with the press of the drag before
     pointer(entry, "<ButtonPress-1>", x0, y0, state);
     pointer(entry, "<Motion>", x0 + 3, y0, state | BUTTON1);  // within the threshold
     pointer(entry, "<Motion>", (x0 + to.first) / 2, (y0 + to.second) / 2, state | BUTTON1);
@@ -207,6 +208,7 @@ TEST_F(DragMoveTest, WhatIsNoDropOnAnotherDayChangesNothing) {
     const std::string cursor_before = in().call({entry, "cget", "-cursor"});
     drag(entry, c.where(), 0, [&] {
       if (!c.escape) return;
+      EXPECT_EQ(in().call({frame_of(w, 12), "cget", "-relief"}), "sunken") << "no drag to end";
       focus(entry);
       in().call({"event", "generate", entry, "<KeyPress-Escape>"});
       in().update();
@@ -229,6 +231,8 @@ TEST_F(DragMoveTest, ClicksDoubleClicksAndTypingInAnEntryStayAsTheyWere) {
   const auto [x, y] = point_in(entry, 5);
   pointer(entry, "<ButtonPress-1>", x, y, 0);
   pointer(entry, "<Motion>", x + mobrin::EntryDrag::THRESHOLD - 1, y, BUTTON1);
+  in().update();
+  EXPECT_NE(in().call({entry, "cget", "-cursor"}), "fleur");
   pointer(entry, "<ButtonRelease-1>", x + mobrin::EntryDrag::THRESHOLD - 1, y, BUTTON1);
   in().update();
   EXPECT_FALSE(dirty("work.ics"));

@@ -95,7 +95,8 @@ class MoveEventTest : public storetest::StoreTest {
     return r ? *r : nullptr;
   }
   static Occurrence occurrence_on(const Edate& date, const std::string& uid) {
-    for (const Occurrence& o : occurrences_in(date, date, repeats()).front().occurrences)
+    const std::vector<DayOccurrences> days = occurrences_in(date, date, repeats());
+    for (const Occurrence& o : days.front().occurrences)
       if (o.record->uid == uid) return o;
     ADD_FAILURE() << "nothing of " << uid << " on " << date.as_string();
     return {};
