@@ -7,7 +7,6 @@
 #include "gui/save_now.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
-#include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/identifiers.h"
 #include "store/new_event_calendar.h"
@@ -79,13 +78,8 @@ void AddEventDialog::onAddEvent() {
   record->description = inputs.description;
   record->category = inputs.category;
   trace("Adding:", record->summary);
-  add_event_data(edate, record);
-  add_event_gui(edate, record);
+  add_event_data(edate, record);  // every window shows it
   destroy();
-}
-
-void AddEventDialog::add_event_gui(const Edate& edate, const EventDataPtr& widgetdata) {
-  notify_windows(StoreChange::added(edate, widgetdata));
 }
 
 }  // namespace mobrin

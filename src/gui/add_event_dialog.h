@@ -28,9 +28,6 @@ class AddEventDialog : public EventDialog {
   std::optional<std::string> fetch_from_customs() const override;
   // The Create button: stores a new event with a fresh uid and shows it.
   void onAddEvent();
-  // Adds an entry for the stored record to the day's cell of every open
-  // month window that shows its month.
-  static void add_event_gui(const Edate& edate, const EventDataPtr& widgetdata);
 
  protected:
   void make_action_buttons(const std::string& toolbar) override;

@@ -167,8 +167,8 @@ void update_typed_summary(MonthWindow& window, std::string entry, EventDataPtr i
   // above U+FFFF the display may have replaced.
   if (text == fixTkBMP(icsdata->summary)) text = icsdata->summary;
   icsdata->summary = text;
+  const TypedSummary typing(*icsdata, entry);  // that entry keeps what was typed
   update_event_summary(icsdata, text);
-  notify_windows(StoreChange::summary_typed(icsdata, entry));
 }
 
 }  // namespace mobrin

@@ -23,6 +23,7 @@
 #include "gui/tk/value_obj.h"
 #include "gui/web_browser.h"
 #include "gui/window_geometry.h"
+#include "gui/window_updates.h"
 #include "gui/shown_occurrences.h"
 #include "ical/datetime.h"
 #include "store/queries.h"
@@ -113,7 +114,10 @@ std::shared_ptr<W> MonthWindow::create_as(const std::string& root_path,
   window->build(startdate, role);
   if (window->root != ".") tk::keep_until_destroyed(window->root, window);
   // From the main window on, backup and save failures are real popups over it.
-  if (window->root == ".") install_save_popups();
+  if (window->root == ".") {
+    install_save_popups();
+    listen_to_store_edits();
+  }
   OpenMonthWindows.push_back(window);
   return window;
 }

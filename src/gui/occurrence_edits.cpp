@@ -5,7 +5,6 @@
 #include "gui/shown_occurrences.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
-#include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/series_edit.h"
 
@@ -28,7 +27,6 @@ bool remove_shown(const std::string& parent, const Edate& date, const EventDataP
     if (scope == SeriesScope::Cancel) return false;
     if (scope == SeriesScope::WholeSeries) {
       delete_whole_series(record);
-      notify_windows(StoreChange::everything());
       return true;
     }
     const std::optional<Occurrence> shown = shown_occurrence(*record, date);
@@ -43,17 +41,14 @@ bool remove_shown(const std::string& parent, const Edate& date, const EventDataP
       return false;
     }
     remove_series_date(record, *shown, shown_settings());
-    notify_windows(StoreChange::everything());
     return true;
   }
   delete_shown_event(date, record);
-  notify_windows(StoreChange::removed(record));
   return true;
 }
 
 void update_shown(const Edate& date, const EventDataPtr& record, const EventData& widgetdata) {
   update_shown_event(date, record, widgetdata);
-  notify_windows(StoreChange::updated(record, widgetdata.summary, widgetdata.category));
 }
 
 }  // namespace mobrin

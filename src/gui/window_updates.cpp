@@ -7,6 +7,8 @@
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
+#include "store/queries.h"
+#include "store/store_edit.h"
 
 namespace mobrin {
 
@@ -101,6 +103,42 @@ void notify_windows(const StoreChange& change) {
   const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
   for (const auto& window : windows)
     show_change(*window, occurrences ? StoreChange::everything() : change);
+}
+
+namespace {
+struct Typing {
+  const EventData* record = nullptr;
+  std::string entry;
+};
+Typing typing;
+}  // namespace
+
+TypedSummary::TypedSummary(const EventData& record, std::string entry) { typing = {&record, std::move(entry)}; }
+TypedSummary::~TypedSummary() { typing = {}; }
+
+void listen_to_store_edits() {
+  set_store_edit_listener([](const StoreEdit& done, const std::optional<Edate>& filed_before) {
+    using Kind = StoreEdit::Kind;
+    const auto filed_now = filed_date(*done.record);
+    switch (done.kind) {
+      case Kind::Add:
+        notify_windows(filed_now ? StoreChange::added(*filed_now, done.record) : StoreChange::everything());
+        return;
+      case Kind::Remove:
+        notify_windows(StoreChange::removed(done.record));
+        return;
+      case Kind::Replace:
+        if (typing.record == done.record.get()) {
+          notify_windows(StoreChange::summary_typed(done.record, typing.entry));
+          return;
+        }
+        // In place when it stays on its day; moved, every window refills
+        // (which also keeps the day's entries in order).
+        notify_windows(filed_now && filed_now == filed_before ? StoreChange::updated(done.record)
+                                                              : StoreChange::everything());
+        return;
+    }
+  });
 }
 
 }  // namespace mobrin

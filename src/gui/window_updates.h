@@ -37,6 +37,20 @@ struct StoreChange {
 // that closes meanwhile is still told safely (the list is copied first).
 void notify_windows(const StoreChange& change);
 
+// While one lives, an edit of `record` shows in every window but in
+// `entry`, where its summary was typed (and may stand behind a time).
+class TypedSummary {
+ public:
+  TypedSummary(const EventData& record, std::string entry);
+  ~TypedSummary();
+  TypedSummary(const TypedSummary&) = delete;
+  TypedSummary& operator=(const TypedSummary&) = delete;
+};
+
+// From now on every edit made through the store's apply() shows in every
+// open window, without its writer telling them.
+void listen_to_store_edits();
+
 // Puts `text` into an event entry, also one that is read-only.
 void replace_entry_text(const std::string& entry, const std::string& text);
 

@@ -152,4 +152,10 @@ bool same_tree(const Component& a, const Component& b) {
   return true;
 }
 
+ComponentPtr deep_copy(const Component& c) {
+  auto copy = std::make_shared<Component>(c);
+  copy->replace_children([](const ComponentPtr& child) { return deep_copy(*child); });
+  return copy;
+}
+
 }  // namespace ical

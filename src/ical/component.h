@@ -182,4 +182,8 @@ bool same_tree(const Component& a, const Component& b);
 // to ASCII case.
 using mobrin::iequals;
 
+// A copy sharing no component with `c` (its children copied as well), so
+// that an event made from another never holds that one's alarms.
+ComponentPtr deep_copy(const Component& c);
+
 }  // namespace ical

@@ -6,6 +6,7 @@
 #include "store/backslash.h"
 #include "store/identifiers.h"
 #include "store/queries.h"
+#include "store/store_edit.h"
 #include "store/tables.h"
 
 namespace mobrin {
@@ -17,43 +18,35 @@ const ical::ComponentPtr& calendar_of(const EventData& record) {
   return *cal;
 }
 
-void mark_changed(const std::string& calendar) { CalendarsDirty.set(calendar, true); }
-
-// Where EventsTable holds this very record: `shown_on` when it is there,
-// else its DTSTART's date, else nowhere.
-std::optional<Edate> table_date(const Edate& shown_on, const EventData& record) {
-  const auto day = EventsTable.find(shown_on);
-  if (day != EventsTable.end())
-    if (const EventDataPtr* stored = day->second.find(record.uid); stored && stored->get() == &record)
-      return shown_on;
-  return filed_date(record);
+// A copy of the record's component for an edit to change: the store
+// never changes a stored component in place (the old one is the undo).
+ical::ComponentPtr copy_of(const EventData& record) {
+  if (!record.veventobj) throw std::logic_error("event " + record.uid + " has no component");
+  calendar_of(record);
+  return std::make_shared<ical::Component>(*record.veventobj);
 }
 
 }  // namespace
 
 void add_event_data(const Edate& edate, const EventDataPtr& widgetdata) {
-  const ical::ComponentPtr& calendar = calendar_of(*widgetdata);
+  calendar_of(*widgetdata);
   ical::ComponentPtr vevent = new_vevent(widgetdata->uid, widgetdata->summary, edate.to_datetime_date(),
                                          widgetdata->description, widgetdata->category);
-  calendar->add_child(vevent);
-  mark_changed(widgetdata->calendar);
-  widgetdata->veventobj = vevent;
-  widgetdata->orderby = local_today();
   note_uid_in_use(widgetdata->uid);
-  EventsTable[edate].set(widgetdata->uid, widgetdata);
+  const EventData typed = *widgetdata;
+  apply(StoreEdit::add(widgetdata, vevent));
+  widgetdata->summary = typed.summary;  // as typed, whatever the file form reads back as
+  widgetdata->description = typed.description;
+  widgetdata->category = typed.category;
+  widgetdata->orderby = local_today();  // made today, in local time
 }
 
 void delete_event_data(const Edate& edate, const EventDataPtr& icsdata) {
-  const ical::ComponentPtr& calendar = calendar_of(*icsdata);
   auto day = EventsTable.find(edate);
   const EventDataPtr* stored = day == EventsTable.end() ? nullptr : day->second.find(icsdata->uid);
   if (!stored || *stored != icsdata)
     throw std::logic_error("event " + icsdata->uid + " is not stored under " + edate.as_string());
-  if (!icsdata->veventobj || !calendar->remove_child(icsdata->veventobj.get()))
-    throw std::logic_error("event " + icsdata->uid + " is not in calendar " + icsdata->calendar);
-  mark_changed(icsdata->calendar);
-  day->second.erase(icsdata->uid);
-  if (day->second.empty()) EventsTable.erase(day);
+  apply(StoreEdit::remove(icsdata));
 }
 
 void update_event_data(const Edate& edate, const EventDataPtr& icsdata, const EventData& widgetdata) {
@@ -61,38 +54,23 @@ void update_event_data(const Edate& edate, const EventDataPtr& icsdata, const Ev
   const EventDataPtr* stored = day == EventsTable.end() ? nullptr : day->second.find(icsdata->uid);
   if (!stored || *stored != icsdata)
     throw std::logic_error("event " + icsdata->uid + " is not stored under " + edate.as_string());
-  if (!icsdata->veventobj) throw std::logic_error("event " + icsdata->uid + " has no component");
-  calendar_of(*icsdata);  // the calendar must exist before anything changes
-  update_vevent(*icsdata->veventobj, widgetdata.summary, widgetdata.description, widgetdata.category);
-  mark_changed(icsdata->calendar);
-  icsdata->summary = widgetdata.summary;
-  icsdata->description = widgetdata.description;
-  icsdata->category = widgetdata.category;
+  update_shown_event(edate, icsdata, widgetdata);
 }
 
 void update_event_summary(const EventDataPtr& icsdata, const std::string& summary) {
-  if (!icsdata->veventobj) throw std::logic_error("event " + icsdata->uid + " has no component");
-  calendar_of(*icsdata);
-  update_vevent_summary(*icsdata->veventobj, summary);
-  mark_changed(icsdata->calendar);
+  ical::ComponentPtr changed = copy_of(*icsdata);
+  update_vevent_summary(*changed, summary);
+  apply(StoreEdit::replace(icsdata, changed));
 }
 
-void delete_shown_event(const Edate& shown_on, const EventDataPtr& icsdata) {
-  if (const auto filed = table_date(shown_on, *icsdata)) return delete_event_data(*filed, icsdata);
-  const ical::ComponentPtr& calendar = calendar_of(*icsdata);
-  if (!icsdata->veventobj || !calendar->remove_child(icsdata->veventobj.get()))
-    throw std::logic_error("event " + icsdata->uid + " is not in calendar " + icsdata->calendar);
-  mark_changed(icsdata->calendar);
-}
+void delete_shown_event(const Edate&, const EventDataPtr& icsdata) { apply(StoreEdit::remove(icsdata)); }
 
-void update_shown_event(const Edate& shown_on, const EventDataPtr& icsdata,
-                        const EventData& widgetdata) {
-  if (const auto filed = table_date(shown_on, *icsdata))
-    return update_event_data(*filed, icsdata, widgetdata);
-  if (!icsdata->veventobj) throw std::logic_error("event " + icsdata->uid + " has no component");
-  calendar_of(*icsdata);
-  update_vevent(*icsdata->veventobj, widgetdata.summary, widgetdata.description, widgetdata.category);
-  mark_changed(icsdata->calendar);
+void update_shown_event(const Edate&, const EventDataPtr& icsdata, const EventData& widgetdata) {
+  ical::ComponentPtr changed = copy_of(*icsdata);
+  update_vevent(*changed, widgetdata.summary, widgetdata.description, widgetdata.category);
+  apply(StoreEdit::replace(icsdata, changed));
+  // The texts as given: a stored one may differ from what its property
+  // reads back as (a description's closing newline).
   icsdata->summary = widgetdata.summary;
   icsdata->description = widgetdata.description;
   icsdata->category = widgetdata.category;
@@ -105,7 +83,8 @@ void add_exdate(const EventDataPtr& icsdata, const ical::DateTimeValue& instance
 
 void add_exdate(const std::string& calendar, ical::Component& vevent,
                 const ical::DateTimeValue& instance) {
-  if (!CalendarsTable.find(calendar)) throw std::out_of_range("no calendar named " + calendar);
+  const ical::ComponentPtr* cal = CalendarsTable.find(calendar);
+  if (!cal || !*cal) throw std::out_of_range("no calendar named " + calendar);
   const ical::Property* dtstart = vevent.find("DTSTART");
   if (!dtstart) throw std::logic_error("an event of " + calendar + " has no DTSTART");
   const std::string_view start = dtstart->value();
@@ -115,8 +94,9 @@ void add_exdate(const std::string& calendar, ical::Component& vevent,
                                                 instance.hour, instance.minute, instance.second)
                         : ical::format_date(instance.year, instance.month, instance.day);
   if (instance.has_time && utc) value += 'Z';
-  vevent.add(ical::Property("EXDATE", std::string(dtstart->params()), value));
-  mark_changed(calendar);
+  auto changed = std::make_shared<ical::Component>(vevent);
+  changed->add(ical::Property("EXDATE", std::string(dtstart->params()), value));
+  apply(StoreEdit::replace(record_holding(calendar, vevent), changed));
 }
 
 ical::ComponentPtr new_vevent(const std::string& uid, const std::string& summary,

@@ -186,14 +186,6 @@ bool same_reminders(const std::vector<ical::ComponentPtr>& a, const std::vector<
   return true;
 }
 
-// A copy sharing nothing with `c`, so a new event never holds another
-// tree's components.
-ical::ComponentPtr deep_copy(const ical::Component& c) {
-  auto copy = std::make_shared<ical::Component>(c);
-  copy->replace_children([](const ical::ComponentPtr& child) { return deep_copy(*child); });
-  return copy;
-}
-
 void check(const EventFields& f) {
   if (auto error = fields_error(f)) throw std::invalid_argument(*error);
 }
@@ -294,7 +286,7 @@ void apply_fields(ical::Component& vevent, const EventFields& before, const Even
     std::vector<ical::ComponentPtr> copies;
     const auto current = vevent.children("VALARM");
     for (const auto& r : after.reminders)
-      if (r && std::find(current.begin(), current.end(), r) == current.end()) copies.push_back(deep_copy(*r));
+      if (r && std::find(current.begin(), current.end(), r) == current.end()) copies.push_back(ical::deep_copy(*r));
     changes.push_back([&vevent, &after, copies] {
       vevent.replace_children([&after](const ical::ComponentPtr& c) {
         const bool listed = std::find(after.reminders.begin(), after.reminders.end(), c) != after.reminders.end();
@@ -330,7 +322,7 @@ ical::ComponentPtr new_event(const EventFields& f, const std::string& uid) {
   if (!f.location.empty()) vevent->add(ical::Property("LOCATION", "", plain_text_wire(f.location)));
   if (f.rrule) vevent->add(ical::Property("RRULE", "", *f.rrule));
   for (const auto& r : f.reminders)
-    if (r) vevent->add_child(deep_copy(*r));
+    if (r) vevent->add_child(ical::deep_copy(*r));
   return vevent;
 }
 

@@ -11,6 +11,7 @@
 #include "store/civil_time.h"
 #include "store/edit.h"
 #include "store/queries.h"
+#include "store/store_edit.h"
 #include "store/tables.h"
 #include "store/zones.h"
 
@@ -91,22 +92,7 @@ CivilSeconds named_date(const Written& named, const Written& series_start) {
   return wall;
 }
 
-// Takes `record` out of EventsTable where it is filed, if anywhere.
-void unfile(const EventDataPtr& record) {
-  const auto date = filed_date(*record);
-  if (!date) return;
-  auto day = EventsTable.find(*date);
-  day->second.erase(record->uid);
-  if (day->second.empty()) EventsTable.erase(day);
-}
-
-void remove_event(const EventDataPtr& record) {
-  const ical::ComponentPtr& calendar = calendar_of(*record);
-  if (!record->veventobj || !calendar->remove_child(record->veventobj.get()))
-    throw std::logic_error("event " + record->uid + " is not in calendar " + record->calendar);
-  unfile(record);
-  CalendarsDirty.set(record->calendar, true);
-}
+void remove_event(const EventDataPtr& record) { apply(StoreEdit::remove(record)); }
 
 // The earliest later date (as a wall time of the series' start) that the
 // THISANDFUTURE override `record` stands for after `named`, looked for in
@@ -155,14 +141,9 @@ void move_range(const EventDataPtr& record, const ical::Property& series_dtstart
     const CivilSeconds moved = wall_back(wall_in(w, series_start.zone) + (to - from), series_start.zone, w);
     changes.push_back({name, std::string(p->params()), format_value(moved, w.has_time, w.utc)});
   }
-  unfile(record);
-  for (const Change& c : changes) replace_vevent_property(vevent, c.name, c.value, c.params);
-  CalendarsDirty.set(record->calendar, true);
-  // Filed under its new start's date, unless another event of its uid is
-  // filed there: then it shows with a record of its own, as on loading.
-  const auto start = ical::parse_date_or_datetime(vevent.find("DTSTART")->value());
-  auto& day = EventsTable[Edate::from_datetime(*start)];
-  if (!day.contains(record->uid)) day.set(record->uid, record);
+  auto moved = std::make_shared<ical::Component>(vevent);
+  for (const Change& c : changes) replace_vevent_property(*moved, c.name, c.value, c.params);
+  apply(StoreEdit::replace(record, moved));
 }
 
 }  // namespace
@@ -213,16 +194,8 @@ void delete_whole_series(const EventDataPtr& record) {
   const std::vector<ical::ComponentPtr> events = events_with_uid(*calendar, record->uid);
   if (std::find(events.begin(), events.end(), record->veventobj) == events.end())
     throw std::logic_error("event " + record->uid + " is not in calendar " + record->calendar);
-  // The table's records of these events, found by their components.
-  for (auto day = EventsTable.begin(); day != EventsTable.end();) {
-    day->second.erase_if([&](const std::string& uid, const EventDataPtr& r) {
-      return uid == record->uid && r->calendar == record->calendar &&
-             std::find(events.begin(), events.end(), r->veventobj) != events.end();
-    });
-    day = day->second.empty() ? EventsTable.erase(day) : std::next(day);
-  }
-  for (const ical::ComponentPtr& vevent : events) calendar->remove_child(vevent.get());
-  CalendarsDirty.set(record->calendar, true);
+  for (const ical::ComponentPtr& vevent : events)
+    apply(StoreEdit::remove(vevent == record->veventobj ? record : record_holding(record->calendar, *vevent)));
 }
 
 }  // namespace mobrin

@@ -44,6 +44,11 @@ struct StoreEdit {
 // DTSTART throws before anything changes.
 StoreEdit apply(const StoreEdit& edit);
 
+// The record filed for `vevent` of `calendar`, or, when no day files one
+// (an event hidden by another of its uid and date), a record for one edit
+// of it alone. Throws std::logic_error when `vevent` is not in `calendar`.
+EventDataPtr record_holding(const std::string& calendar, const ical::Component& vevent);
+
 // What the listener hears after each apply: the edit done, and the date
 // the record was filed under before it (none for an Add, or when it was
 // not filed).
