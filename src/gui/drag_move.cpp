@@ -22,9 +22,9 @@
 namespace mobrin {
 namespace {
 
-// The store's door for the edits of one drop: all of them or, when one
-// fails, none (those done are undone, last first). The windows then show
-// the store as it is.
+// The edits of one drop through the store's door, which shows each in
+// every window: all of them or, when one fails, none (those done are
+// undone, last first).
 void apply_all(const std::vector<StoreEdit>& edits) {
   std::vector<StoreEdit> undo;
   try {
@@ -37,11 +37,11 @@ void apply_all(const std::vector<StoreEdit>& edits) {
         // The inverse of an edit just done; nothing more can be done here.
       }
     }
-    notify_windows(StoreChange::everything());
     throw;
   }
-  // A move changes the day an event stands on, which only a fill shows.
-  notify_windows(StoreChange::everything());
+  // An added copy stands at the bottom of its cell until the next fill:
+  // fill now, so that the day keeps its order.
+  if (!edits.empty() && edits.front().kind == StoreEdit::Kind::Add) notify_windows(StoreChange::everything());
 }
 
 // Whether moving `record` asks which dates move, as removing it does.

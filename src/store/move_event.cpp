@@ -122,20 +122,6 @@ const ical::ComponentPtr& calendar_of(const EventData& record) {
   return *cal;
 }
 
-// The record the table holds for `vevent`, or a new one standing for it
-// (an event hidden in the table by another of its uid and date).
-EventDataPtr record_of(const ical::ComponentPtr& vevent, const EventData& like) {
-  for (const auto& [date, day] : EventsTable)
-    for (const auto& [uid, record] : day)
-      if (record->veventobj == vevent) return record;
-  auto record = std::make_shared<EventData>();
-  record->uid = like.uid;
-  record->calendar = like.calendar;
-  record->orderby = like.orderby;
-  record->veventobj = vevent;
-  return record;
-}
-
 }  // namespace
 
 StoreEdit moved_event(const EventDataPtr& record, int days) {
@@ -187,7 +173,7 @@ std::vector<StoreEdit> moved_series(const EventDataPtr& record, int days) {
     moved->replace(ical::Property("RRULE", rule->params(), shifted_rule(std::string(rule->value()), days)));
   shift_date_lists(*moved, "EXDATE", days);
   shift_date_lists(*moved, "RDATE", days);
-  edits.push_back(StoreEdit::replace(record_of(series, *record), moved));
+  edits.push_back(StoreEdit::replace(record_holding(record->calendar, *series), moved));
   // The overrides name dates of the series: they move with it.
   for (const auto& item : calendar_of(*record)->items()) {
     const auto* child = std::get_if<ical::ComponentPtr>(&item);
@@ -199,7 +185,7 @@ std::vector<StoreEdit> moved_series(const EventDataPtr& record, int days) {
     override_copy->replace(
         ical::Property("RECURRENCE-ID", rid->params(), shifted_value(rid->value(), days, "RECURRENCE-ID")));
     move_fields(*override_copy, days);
-    edits.push_back(StoreEdit::replace(record_of(*child, *record), override_copy));
+    edits.push_back(StoreEdit::replace(record_holding(record->calendar, **child), override_copy));
   }
   return edits;
 }
