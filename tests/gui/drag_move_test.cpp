@@ -328,4 +328,50 @@ TEST_F(DragMoveTest, ADateOfARepeatingEventAsksWhatMoves) {
   }
 }
 
+TEST_F(DragMoveTest, AMoveTheStoreCannotMakeIsSaidAndChangesNothing) {
+  struct Case {
+    const char* what;
+    std::string calendar;
+    const char* month;  // m/d/yyyy shown
+    int from, to;
+    const char* answer;  // to the series question, or "" when none comes
+    const char* said;    // part of the message
+  };
+  const Case cases[] = {
+      {"a rule naming its days",
+       HEAD +
+           "BEGIN:VEVENT\r\nUID:m1\r\nDTSTART:20250324T120000Z\r\nDTEND:20250324T130000Z\r\n"
+           "RRULE:FREQ=MONTHLY;BYMONTHDAY=24;COUNT=3\r\nSUMMARY:Rent\r\nEND:VEVENT\r\n" + TAIL,
+       "3/1/2025", 24, 26, "The whole series", "names the days"},
+      // The file names the day after an all-day event's last: there is none after 9999.
+      {"the last day a calendar can hold",
+       HEAD + "BEGIN:VEVENT\r\nUID:z1\r\nDTSTART;VALUE=DATE:99991230\r\nSUMMARY:End\r\nEND:VEVENT\r\n" + TAIL,
+       "12/1/9999", 30, 31, "", "last day a calendar can hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mobrin::EventsTable.clear();
+    mobrin::CalendarsTable.clear();
+    mobrin::CalendarsDirty.clear();
+    stdout_lines([&] { mobrin::load_calendar_text("Calendars/work.ics", "work.ics", c.calendar); });
+    mobrin::forget_shown_occurrences();
+    auto w = window_on(c.month);
+    const auto entries = entries_in(frame_of(w, c.from));
+    ASSERT_EQ(entries.size(), 1u);
+    if (*c.answer) when_dialog(SERIES, [&](const std::string& q) { press(q, c.answer); });
+    auto seen = std::make_shared<std::vector<testsupport::SeenBox>>();
+    testsupport::answer_message_boxes(".", {"ok"}, seen);
+    stdout_lines([&] { drag(entries[0], point_in(frame_of(w, c.to))); });
+    ASSERT_EQ(seen->size(), 1u);
+    EXPECT_EQ(seen->front().title, "Mobrin: cannot move");
+    EXPECT_NE(seen->front().message.find(c.said), std::string::npos) << seen->front().message;
+    EXPECT_EQ(calendar_file(), c.calendar);
+    EXPECT_FALSE(dirty("work.ics"));
+    EXPECT_EQ(entries_in(frame_of(w, c.to)).size(), 0u);
+    EXPECT_FALSE(mobrin::modal_dialog_open);
+    EXPECT_TRUE(callback_errors.empty());
+    mobrin::close_all_month_windows();
+  }
+}
+
 }  // namespace
