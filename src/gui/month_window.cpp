@@ -147,14 +147,30 @@ void MonthWindow::build(const ViewDateManager* startdate, const std::string& rol
         on_entry_action(action, entry, edate, icsdata, rootx, rooty);
       });
   entries_->set_more_handler([this](const Edate& date) { onLeftClick_More__List(date); });
+  // What the pressed entry showed: a drop counts only while it still shows
+  // that (a page turn during the drag puts other events into the entries).
+  struct Pressed {
+    std::weak_ptr<EventData> record;
+    Edate date;
+  };
+  auto pressed = std::make_shared<Pressed>();
+  auto still_pressed = [this, pressed](const std::string& entry) {
+    Edate date;
+    const EventDataPtr* record = record_for_entry(entry, &date);
+    return record && *record == pressed->record.lock() && date == pressed->date;
+  };
   drag_ = std::make_unique<EntryDrag>(
       guard(), EntryDrag::Hooks{
-                   [this](const std::string& entry) {
-                     return !modal_dialog_open && record_for_entry(entry) != nullptr;
+                   [this, pressed](const std::string& entry) {
+                     Edate date;
+                     const EventDataPtr* record = record_for_entry(entry, &date);
+                     if (modal_dialog_open || !record) return false;
+                     *pressed = {*record, date};
+                     return true;
                    },
                    [](int rootx, int rooty) { return day_cell_at(rootx, rooty); },
-                   [this](const std::string& entry, const std::string& frame, bool copy) {
-                     onDrop_Event__Move(entry, frame, copy);
+                   [this, still_pressed](const std::string& entry, const std::string& frame, bool copy) {
+                     if (still_pressed(entry)) onDrop_Event__Move(entry, frame, copy);
                    }});
   entries_->set_tag_hook([this](const std::string& tag, const std::string& clickmode) {
     drag_->bind(tag, clickmode == "mouse" && dragging_enabled());

@@ -111,6 +111,7 @@ void shift_date_lists(ical::Component& vevent, std::string_view name, int days) 
       throw MoveRefused("It repeats on periods (" + std::string(name) + ";VALUE=PERIOD), which cannot be moved here");
     moved.emplace_back(name, p->params(), shifted_list(p->value(), days, name));
   }
+  if (moved.size() == 1) return vevent.replace(std::move(moved.front()));  // in its place
   if (moved.empty()) return;
   vevent.remove_all(name);
   for (auto& p : moved) vevent.add(std::move(p));

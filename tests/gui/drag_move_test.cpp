@@ -18,6 +18,7 @@
 #include "gui/shown_occurrences.h"
 #include "ical/write.h"
 #include "store/load.h"
+#include "store/store_edit.h"
 #include "store/tables.h"
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
@@ -189,29 +190,32 @@ TEST_F(DragMoveTest, AControlDropCopiesTheEventAndTheOriginalStays) {
 
 TEST_F(DragMoveTest, WhatIsNoDropOnAnotherDayChangesNothing) {
   auto w = window_on("3/1/2025");
+  // Escape while dragging, after checking that a drag is under way.
+  auto escape = [&](const std::string& entry) {
+    EXPECT_EQ(in().call({frame_of(w, 12), "cget", "-relief"}), "sunken") << "no drag to end";
+    focus(entry);
+    in().call({"event", "generate", entry, "<KeyPress-Escape>"});
+    in().update();
+  };
   struct Case {
     const char* what;
     std::function<std::pair<int, int>()> where;
-    bool escape;
+    std::function<void(const std::string& entry)> during;
   };
   const Case cases[] = {
-      {"Escape during the drag", [&] { return point_in(frame_of(w, 12)); }, true},
-      {"its own day", [&] { return point_in(frame_of(w, 10)); }, false},
-      {"the month's name", [&] { return point_in(w->monthlabel, 3); }, false},
+      {"Escape during the drag", [&] { return point_in(frame_of(w, 12)); }, escape},
+      {"its own day", [&] { return point_in(frame_of(w, 10)); }, nullptr},
+      {"the month's name", [&] { return point_in(w->monthlabel, 3); }, nullptr},
       // The grid's first cell lies before 1 March, a Saturday.
-      {"a cell of no day", [&] { return point_in(w->daywidgets.at(0).frame); }, false},
-      {"outside every window", [&] { return std::make_pair(1900, 1060); }, false},
+      {"a cell of no day", [&] { return point_in(w->daywidgets.at(0).frame); }, nullptr},
+      {"outside every window", [&] { return std::make_pair(1900, 1060); }, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string entry = entry_on(w, 10, "e1");
     const std::string cursor_before = in().call({entry, "cget", "-cursor"});
     drag(entry, c.where(), 0, [&] {
-      if (!c.escape) return;
-      EXPECT_EQ(in().call({frame_of(w, 12), "cget", "-relief"}), "sunken") << "no drag to end";
-      focus(entry);
-      in().call({"event", "generate", entry, "<KeyPress-Escape>"});
-      in().update();
+      if (c.during) c.during(entry);
     });
     EXPECT_EQ(calendar_file(), CALENDAR);
     EXPECT_FALSE(dirty("work.ics"));
@@ -221,6 +225,25 @@ TEST_F(DragMoveTest, WhatIsNoDropOnAnotherDayChangesNothing) {
     // Escape ended the drag and nothing else: the window stays on March.
     EXPECT_EQ(w->viewdate.month(), 3);
   }
+  EXPECT_TRUE(callback_errors.empty());
+}
+
+TEST_F(DragMoveTest, AnEntryShowingAnotherEventByTheDropMovesNothing) {
+  auto w = window_on("3/1/2025");
+  const std::string entry = entry_on(w, 10, "e1");
+  drag(entry, point_in(frame_of(w, 12)), 0, [&] {
+    // Removed meanwhile (another window's Delete): the pressed entry now
+    // shows the day's other event, a date of the weekly series.
+    stdout_lines([&] { mobrin::apply(mobrin::StoreEdit::remove(*w->record_for_entry(entry))); });
+    in().update();
+    const EventDataPtr* now = w->record_for_entry(entry);
+    ASSERT_TRUE(now);
+    EXPECT_EQ((*now)->uid, "w1");
+  });
+  EXPECT_TRUE(testsupport::find_toplevel(SERIES).empty());
+  EXPECT_EQ(calendar_file(), HEAD + WEEKLY + TAIL);
+  EXPECT_EQ(texts(w, 10), V{"12:00 Standup"});
+  EXPECT_TRUE(texts(w, 12).empty());
   EXPECT_TRUE(callback_errors.empty());
 }
 
