@@ -11,6 +11,7 @@
 #include "store/identifiers.h"
 #include "store/series_edit.h"
 #include "store/tables.h"
+#include "store/zones.h"
 
 namespace mobrin {
 namespace {
@@ -50,22 +51,28 @@ std::string format_like(const ical::DateTimeValue& v, bool utc) {
   return ical::format_datetime(v.year, v.month, v.day, v.hour, v.minute, v.second) + (utc ? "Z" : "");
 }
 
-// One DATE or DATE-TIME value `days` later, in the form it was written.
-std::string shifted_value(std::string_view raw, int days, std::string_view what) {
+// One DATE or DATE-TIME value `days` later, in the form it was written. A
+// UTC time of a series in `zone` moves by days of that zone's clock, as the
+// series' start does, so that a change of summer time between keeps it on
+// the same date of the series.
+std::string shifted_value(std::string_view raw, int days, std::string_view what, const Zone* zone) {
   const auto v = ical::parse_date_or_datetime(raw);
   if (!v) throw MoveRefused(std::string(what) + " holds \"" + std::string(raw) + "\", which is no date");
-  return format_like(civil_value(civil_seconds(*v) + days * SECONDS_PER_DAY, v->has_time), is_utc(raw));
+  const bool utc = is_utc(raw);
+  CivilSeconds moved = civil_seconds(*v) + days * SECONDS_PER_DAY;
+  if (utc && v->has_time && zone) moved = zone->to_utc(zone->from_utc(civil_seconds(*v)) + days * SECONDS_PER_DAY);
+  return format_like(civil_value(moved, v->has_time), utc);
 }
 
 // A comma-separated list of such values, each moved.
-std::string shifted_list(std::string_view raw, int days, std::string_view what) {
+std::string shifted_list(std::string_view raw, int days, std::string_view what, const Zone* zone) {
   std::string out;
   std::size_t from = 0;
   while (true) {
     const std::size_t comma = raw.find(',', from);
     const std::string_view one = raw.substr(from, comma == std::string_view::npos ? raw.npos : comma - from);
     if (!out.empty() || from > 0) out += ',';
-    out += shifted_value(one, days, what);
+    out += shifted_value(one, days, what, zone);
     if (comma == std::string_view::npos) return out;
     from = comma + 1;
   }
@@ -73,7 +80,7 @@ std::string shifted_list(std::string_view raw, int days, std::string_view what) 
 
 // The rule `rrule` with UNTIL moved; refused when moving the start would
 // leave the rule's dates where they are.
-std::string shifted_rule(const std::string& rrule, int days) {
+std::string shifted_rule(const std::string& rrule, int days, const Zone* zone) {
   std::string out, freq;
   bool names_days = false, only_weekdays = true;
   std::size_t from = 0;
@@ -85,7 +92,7 @@ std::string shifted_rule(const std::string& rrule, int days) {
     const std::string key = to_upper_ascii(part.substr(0, eq));
     const std::string value = eq == std::string::npos ? std::string() : part.substr(eq + 1);
     if (key == "FREQ") freq = to_upper_ascii(value);
-    if (key == "UNTIL") part = "UNTIL=" + shifted_value(value, days, "The repeat rule's UNTIL");
+    if (key == "UNTIL") part = "UNTIL=" + shifted_value(value, days, "The repeat rule's UNTIL", zone);
     if (key == "BYDAY" || key == "BYMONTHDAY" || key == "BYYEARDAY" || key == "BYWEEKNO" || key == "BYMONTH" ||
         key == "BYSETPOS") {
       names_days = true;
@@ -103,13 +110,13 @@ std::string shifted_rule(const std::string& rrule, int days) {
 }
 
 // Every property `name` of `vevent` with its dates moved, in place of the old ones.
-void shift_date_lists(ical::Component& vevent, std::string_view name, int days) {
+void shift_date_lists(ical::Component& vevent, std::string_view name, int days, const Zone* zone) {
   std::vector<ical::Property> moved;
   for (const ical::Property* p : vevent.find_all(name)) {
     const auto type = p->param("VALUE");
     if (type && iequals(*type, "PERIOD"))
       throw MoveRefused("It repeats on periods (" + std::string(name) + ";VALUE=PERIOD), which cannot be moved here");
-    moved.emplace_back(name, p->params(), shifted_list(p->value(), days, name));
+    moved.emplace_back(name, p->params(), shifted_list(p->value(), days, name, zone));
   }
   if (moved.size() == 1) return vevent.replace(std::move(moved.front()));  // in its place
   if (moved.empty()) return;
@@ -168,12 +175,18 @@ std::vector<StoreEdit> moved_series(const EventDataPtr& record, int days) {
   const ical::ComponentPtr series = series_of(*record);
   if (!series) throw std::logic_error("event " + record->uid + " belongs to no series");
   std::vector<StoreEdit> edits;
+  // The zone of the series' start, for its dates written in UTC.
+  ZoneResolver zones;
+  const Zone* zone = nullptr;
+  if (const ical::Property* start = series->find("DTSTART"))
+    if (const auto tzid = start->param("TZID"); tzid && !is_utc(start->value()))
+      zone = zones.find(record->calendar, *calendar_of(*record), *tzid);
   auto moved = std::make_shared<ical::Component>(*series);
   move_fields(*moved, days);
   if (const ical::Property* rule = series->find("RRULE"))
-    moved->replace(ical::Property("RRULE", rule->params(), shifted_rule(std::string(rule->value()), days)));
-  shift_date_lists(*moved, "EXDATE", days);
-  shift_date_lists(*moved, "RDATE", days);
+    moved->replace(ical::Property("RRULE", rule->params(), shifted_rule(std::string(rule->value()), days, zone)));
+  shift_date_lists(*moved, "EXDATE", days, zone);
+  shift_date_lists(*moved, "RDATE", days, zone);
   edits.push_back(StoreEdit::replace(record_holding(record->calendar, *series), moved));
   // The overrides name dates of the series: they move with it.
   for (const auto& item : calendar_of(*record)->items()) {
@@ -184,7 +197,7 @@ std::vector<StoreEdit> moved_series(const EventDataPtr& record, int days) {
     auto override_copy = std::make_shared<ical::Component>(**child);
     const ical::Property* rid = (*child)->find("RECURRENCE-ID");
     override_copy->replace(
-        ical::Property("RECURRENCE-ID", rid->params(), shifted_value(rid->value(), days, "RECURRENCE-ID")));
+        ical::Property("RECURRENCE-ID", rid->params(), shifted_value(rid->value(), days, "RECURRENCE-ID", zone)));
     move_fields(*override_copy, days);
     edits.push_back(StoreEdit::replace(record_holding(record->calendar, **child), override_copy));
   }

@@ -264,4 +264,25 @@ TEST_F(MoveEventTest, ARuleNamingItsDaysMovesOnlyWhereItsDatesMoveWithTheStart) 
   }
 }
 
+TEST_F(MoveEventTest, AnEndOrExceptionWrittenInUtcMovesByTheSeriesOwnClock) {
+  // Daily at noon London time until 25 October 2025, written in UTC (11:00
+  // in summer time), 23 October left out the same way. Summer time ends on
+  // 26 October: a day later the last date is 12:00 UTC, and the rule's end
+  // and the exception must say so, or the last date is lost and the
+  // exception misses its date.
+  load("BEGIN:VEVENT\r\nUID:d1\r\nDTSTART;TZID=Europe/London:20251020T120000\r\n"
+       "DTEND;TZID=Europe/London:20251020T123000\r\nRRULE:FREQ=DAILY;UNTIL=20251025T110000Z\r\n"
+       "EXDATE:20251023T110000Z\r\nSUMMARY:Walk\r\nEND:VEVENT\r\n");
+  const EventDataPtr record = filed(Edate(10, 20, 2025), "d1");
+  ASSERT_TRUE(record);
+  for (const StoreEdit& e : moved_series(record, 1)) apply(e);
+  EXPECT_EQ(line_of(*record->veventobj, "RRULE"), "RRULE:FREQ=DAILY;UNTIL=20251026T120000Z");
+  EXPECT_EQ(line_of(*record->veventobj, "EXDATE"), "EXDATE:20251024T110000Z");
+  auto walk = [](const char* day) {
+    return std::string("2025-10-") + day + " 12:00 2025-10-" + day + " 12:30 Walk";
+  };
+  EXPECT_EQ(reference_dates(file(), "2025-10-01", "2025-10-31"),
+            (V{walk("21"), walk("22"), walk("23"), walk("25"), walk("26")}));
+}
+
 }  // namespace
