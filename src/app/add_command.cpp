@@ -18,6 +18,7 @@
 #include "store/quick_entry.h"
 #include "store/save.h"
 #include "store/save_reporter.h"
+#include "store/store_edit.h"
 #include "store/tables.h"
 
 namespace mobrin {
@@ -192,16 +193,16 @@ int run_add(const std::string& install_dir, const std::vector<std::string>& args
     return 1;
   }
 
-  const std::string uid = new_unique_uid();
-  const ical::ComponentPtr& tree = CalendarsTable.at(calendar);
-  tree->add_child(new_event(fields, uid));
-  if (!fields.all_day) ensure_vtimezone(*tree, fields.zone);
-  CalendarsDirty.set(calendar, true);
+  auto record = std::make_shared<EventData>();
+  record->uid = new_unique_uid();
+  record->calendar = calendar;
+  if (!fields.all_day) ensure_vtimezone(*CalendarsTable.at(calendar), fields.zone);
+  apply(StoreEdit::add(record, new_event(fields, record->uid)));
   if (!save_calendar(calendar)) {
     console_err("mobrin: --add: the event was not saved to " + calendar);
     return 1;
   }
-  std::cout << uid << '\n';
+  std::cout << record->uid << '\n';
   std::cout.flush();
   return std::cout ? 0 : 1;
 }

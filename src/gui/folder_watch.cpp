@@ -9,7 +9,6 @@
 #include "gui/save_now.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
-#include "gui/window_updates.h"
 #include "store/live_reload.h"
 
 namespace mobrin {
@@ -46,8 +45,8 @@ void check_calendars_folder() {
   });
   for (const std::string& key : changes.reloaded) trace("Reloaded", key);
   for (const std::string& key : changes.removed) trace("Removed", key);
+  // Every window heard of each calendar read again or gone as it happened.
   for (const std::string& line : changes.unreadable) console_err("Cannot read calendar " + line);
-  if (changes.any()) notify_windows(StoreChange::everything());
 }
 
 void start_folder_watch(int interval_ms) { schedule(interval_ms); }

@@ -119,6 +119,10 @@ TypedSummary::~TypedSummary() { typing = {}; }
 void listen_to_store_edits() {
   set_store_edit_listener([](const StoreEdit& done, const std::optional<Edate>& filed_before) {
     using Kind = StoreEdit::Kind;
+    if (done.kind == Kind::Calendar) {
+      notify_windows(StoreChange::everything());
+      return;
+    }
     const auto filed_now = filed_date(*done.record);
     switch (done.kind) {
       case Kind::Add:
@@ -126,6 +130,8 @@ void listen_to_store_edits() {
         return;
       case Kind::Remove:
         notify_windows(StoreChange::removed(done.record));
+        return;
+      case Kind::Calendar:
         return;
       case Kind::Replace:
         if (typing.record == done.record.get()) {

@@ -7,6 +7,7 @@
 #include "store/file_io.h"
 #include "store/load.h"
 #include "store/store_error.h"
+#include "store/store_edit.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
 #include "store/view_notices.h"
@@ -15,10 +16,9 @@ namespace mobrin {
 
 void forget_calendar(const std::string& key) {
   forget_view_notices(key);
-  drop_records(key);
-  CalendarsTable.erase(key);
   CalendarsDirty.erase(key);
   CalendarsOnDisk.erase(key);
+  apply(StoreEdit::whole_calendar(key, nullptr));
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "store/identifiers.h"
 #include "store/store_error.h"
 #include "store/store_startup.h"
+#include "store/store_edit.h"
 #include "store/tables.h"
 #include "store/view_notices.h"
 
@@ -387,8 +388,8 @@ void reload_calendar(const std::string& key) {
   std::string text = read_file(path);
   LoadedFile loaded{disk_state_of(path), std::make_shared<const std::string>(text)};
   const ical::ComponentPtr tree = parse_checked(path, std::move(text));
-  install_calendar(key, tree);
-  CalendarsDirty.set(key, false);
+  CalendarsDirty.set(key, false);  // before the windows hear of it
+  apply(StoreEdit::whole_calendar(key, tree));
   CalendarsOnDisk.set(key, std::move(loaded));
 }
 

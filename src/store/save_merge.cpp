@@ -16,6 +16,7 @@
 #include "store/merge_stretch.h"
 #include "store/save_reporter.h"
 #include "store/store_error.h"
+#include "store/store_edit.h"
 #include "store/tables.h"
 
 namespace mobrin {
@@ -76,9 +77,9 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
     return false;
   }
   if (!merged.calendar) return false;  // a conflict left without a choice
-  if (!stretch || !stretch->uids_unshared ||
-      !install_changed_events(name, merged.calendar, stretch->left, stretch->came))
-    install_calendar(name, merged.calendar);
+  StoreEdit merged_in = StoreEdit::whole_calendar(name, merged.calendar);
+  if (stretch && stretch->uids_unshared) merged_in.changed = StoreEdit::ChangedEvents{stretch->left, stretch->came};
+  apply(merged_in);
   // The file as merged is the new base; the write that follows records it.
   LoadedFile now{reading->state, std::make_shared<const std::string>(std::move(bytes))};
   CalendarsOnDisk.set(name, std::move(now));

@@ -73,7 +73,7 @@ std::optional<Edate> unfile(const EventData& record) {
 }
 
 void tell(const StoreEdit& done, const std::optional<Edate>& filed_before) {
-  CalendarsDirty.set(done.record->calendar, true);
+  if (done.kind != StoreEdit::Kind::Calendar) CalendarsDirty.set(done.record->calendar, true);
   if (listener()) listener()(done, filed_before);
 }
 
@@ -115,32 +115,58 @@ StoreEdit apply_replace(const StoreEdit& edit) {
     throw std::logic_error("event " + record.uid + " is not in calendar " + record.calendar);
   const Reading r = read_record(record.calendar, edit.component);
   const ical::ComponentPtr old = record.veventobj;
-  const std::optional<Edate> before = unfile(record);
+  const std::optional<Edate> before = filed_date(record);
+  // Staying on its day, it keeps its place among the day's records (and a
+  // walk over the table that edits each record meets each once).
+  if (before && !(*before == r.date)) unfile(record);
   calendar.replace_child(old.get(), edit.component);
   take_texts(record, *r.fresh);
   record.veventobj = edit.component;
-  if (before) file(edit.record, r.date);  // one shown though hidden in the table stays so
+  if (before && !(*before == r.date)) file(edit.record, r.date);  // one shown though hidden in the table stays so
   tell(edit, before);
   return StoreEdit::replace(edit.record, old);
 }
 
+StoreEdit apply_calendar(const StoreEdit& edit) {
+  const ical::ComponentPtr* held = CalendarsTable.find(edit.calendar);
+  const ical::ComponentPtr before = held ? *held : nullptr;
+  if (!edit.component) {
+    drop_records(edit.calendar);
+    CalendarsTable.erase(edit.calendar);
+  } else if (!edit.changed ||
+             !install_changed_events(edit.calendar, edit.component, edit.changed->left, edit.changed->came)) {
+    install_calendar(edit.calendar, edit.component);
+  }
+  tell(edit, std::nullopt);
+  return StoreEdit::whole_calendar(edit.calendar, before);
+}
+
 }  // namespace
 
+StoreEdit StoreEdit::whole_calendar(std::string name, ical::ComponentPtr tree) {
+  StoreEdit edit{Kind::Calendar, nullptr, std::move(tree), std::nullopt, {}, std::nullopt};
+  edit.calendar = std::move(name);
+  return edit;
+}
+
 StoreEdit StoreEdit::add(EventDataPtr record, ical::ComponentPtr vevent) {
-  return StoreEdit{Kind::Add, std::move(record), std::move(vevent), std::nullopt};
+  return StoreEdit{Kind::Add, std::move(record), std::move(vevent), std::nullopt, {}, std::nullopt};
 }
 
 StoreEdit StoreEdit::remove(EventDataPtr record) {
-  return StoreEdit{Kind::Remove, std::move(record), nullptr, std::nullopt};
+  return StoreEdit{Kind::Remove, std::move(record), nullptr, std::nullopt, {}, std::nullopt};
 }
 
 StoreEdit StoreEdit::replace(EventDataPtr record, ical::ComponentPtr vevent) {
-  return StoreEdit{Kind::Replace, std::move(record), std::move(vevent), std::nullopt};
+  return StoreEdit{Kind::Replace, std::move(record), std::move(vevent), std::nullopt, {}, std::nullopt};
 }
 
 StoreEdit apply(const StoreEdit& edit) {
+  if (edit.kind == StoreEdit::Kind::Calendar) return apply_calendar(edit);
   if (!edit.record) throw std::invalid_argument("an edit needs a record");
   switch (edit.kind) {
+    case StoreEdit::Kind::Calendar:
+      break;
     case StoreEdit::Kind::Add:
       return apply_add(edit);
     case StoreEdit::Kind::Remove:

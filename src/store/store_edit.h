@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "ical/component.h"
 #include "store/edate.h"
@@ -23,6 +25,12 @@ struct StoreEdit {
     Add,      // `component` joins `record->calendar` (at `position`, else at the end) as `record`
     Remove,   // `record`'s component leaves its calendar and the record the table
     Replace,  // `record`'s component gives way to `component`, in the same place
+    // Calendar `calendar` becomes the whole tree `component` (null: it
+    // goes), as a calendar read again or a save's merge of another
+    // program's changes makes it. Its records are filed anew (those of
+    // events in both trees kept). Whether it is unsaved is the caller's to
+    // say: the file's content is no edit of the user's.
+    Calendar,
   };
   Kind kind = Kind::Replace;
   EventDataPtr record;
@@ -30,10 +38,18 @@ struct StoreEdit {
   // Add: the item index in the calendar to insert at (an undone Remove puts
   // the event back where it was, so the file's order is kept).
   std::optional<std::size_t> position;
+  // Calendar: its name; and, when the caller knows them, the only events
+  // that left and came, so that only their records are filed anew.
+  std::string calendar;
+  struct ChangedEvents {
+    std::vector<ical::ComponentPtr> left, came;
+  };
+  std::optional<ChangedEvents> changed;
 
   static StoreEdit add(EventDataPtr record, ical::ComponentPtr vevent);
   static StoreEdit remove(EventDataPtr record);
   static StoreEdit replace(EventDataPtr record, ical::ComponentPtr vevent);
+  static StoreEdit whole_calendar(std::string name, ical::ComponentPtr tree);
 };
 
 // Carries out `edit` and returns its inverse. The record's texts (summary,
@@ -50,8 +66,8 @@ StoreEdit apply(const StoreEdit& edit);
 EventDataPtr record_holding(const std::string& calendar, const ical::Component& vevent);
 
 // What the listener hears after each apply: the edit done, and the date
-// the record was filed under before it (none for an Add, or when it was
-// not filed).
+// the record was filed under before it (none for an Add or a Calendar
+// edit, or when it was not filed).
 using StoreEditListener = std::function<void(const StoreEdit& done, const std::optional<Edate>& filed_before)>;
 // One listener (the windows); an empty function stops the telling.
 void set_store_edit_listener(StoreEditListener listener);

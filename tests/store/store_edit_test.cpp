@@ -37,7 +37,7 @@ class StoreEditTest : public StoreTest {
     traced([] { parse_ics_files(); });
     CalendarsDirty.set("basic.ics", false);
     set_store_edit_listener([this](const StoreEdit& done, const std::optional<Edate>& before) {
-      heard.push_back({done.kind, done.record->uid, before});
+      heard.push_back({done.kind, done.record ? done.record->uid : done.calendar, before});
     });
   }
   void TearDown() override {
@@ -154,6 +154,32 @@ TEST_F(StoreEditTest, ARefusedEditChangesNothing) {
     EXPECT_FALSE(*CalendarsDirty.find("basic.ics"));
   }
   EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(StoreEditTest, AWholeCalendarReadAgainRefilesItsEventsAndIsNoEditOfTheUsers) {
+  const ical::ComponentPtr before = CalendarsTable.at("basic.ics");
+  const EventDataPtr kept = filed(JAN10, "basic-1");
+  const auto tree = ical::parse_calendar(
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:basic-2\r\nDTSTART:20240203T080000\r\nSUMMARY:Moved by "
+      "another program\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:fresh\r\nDTSTART;VALUE=DATE:20240203\r\n"
+      "END:VEVENT\r\nEND:VCALENDAR\r\n");
+  const StoreEdit undo = apply(StoreEdit::whole_calendar("basic.ics", tree));
+  EXPECT_EQ(CalendarsTable.at("basic.ics"), tree);
+  EXPECT_EQ(filed(JAN10, "basic-1"), nullptr);
+  EXPECT_EQ(filed(FEB3, "basic-2")->summary, "Moved by another program");
+  EXPECT_TRUE(filed(FEB3, "fresh"));
+  EXPECT_FALSE(*CalendarsDirty.find("basic.ics")) << "the file's content is no edit to save";
+
+  apply(undo);
+  EXPECT_EQ(CalendarsTable.at("basic.ics"), before);
+  EXPECT_EQ(filed(JAN10, "basic-1")->veventobj, kept->veventobj);
+  EXPECT_EQ(filed(FEB3, "fresh"), nullptr);
+
+  apply(StoreEdit::whole_calendar("basic.ics", nullptr));  // the file went
+  EXPECT_EQ(CalendarsTable.find("basic.ics"), nullptr);
+  EXPECT_EQ(filed(JAN10, "basic-2"), nullptr);
+  ASSERT_EQ(heard.size(), 3u);
+  for (const Heard& h : heard) EXPECT_EQ(h.kind, StoreEdit::Kind::Calendar);
 }
 
 TEST(PastedCopy, KeepsTheAppointmentAndDropsWhatTiesItToTheOriginal) {

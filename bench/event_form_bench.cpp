@@ -1,0 +1,108 @@
+// Opening View/Edit on an event of the generated 10,000-event calendar,
+// until the form is on screen and laid out, with the full form and with
+// the plain one. Needs an X display; run by bench/event_form_run.sh.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "calendar_generator.h"
+#include "gui/edit_event_dialog.h"
+#include "gui/tk/command.h"
+#include "gui/tk/interp.h"
+#include "month_bench.h"
+#include "store/load.h"
+#include "store/store_startup.h"
+#include "store/tables.h"
+
+namespace {
+
+using mobrin::Value;
+using Clock = std::chrono::steady_clock;
+
+tk::Interp& interp() { return benchmonth::interp("bench_event_form"); }
+
+void settings(bool fullform) {
+  benchmonth::use_month_settings({
+      {"expandrepeats", Value(true)},
+      {"spandays", Value(true)},
+      {"localzones", Value(true)},
+      {"showtimes", Value(true)},
+      {"fullform", Value(fullform)},
+      {"eventdialogbg", Value("#e4e8ee")},
+      {"category_colors", Value(Value::Mapping{})},
+  });
+}
+
+void load_once() {
+  static bool loaded = false;
+  if (loaded) return;
+  interp();
+  mobrin::store_startup();
+  mobrin::load_calendar_text("bench.ics", "bench.ics", benchgen::make_calendar(10000));
+  loaded = true;
+}
+
+// A timed event of the calendar's busiest stretch, as a user would open one.
+mobrin::EventDataPtr some_timed_event(mobrin::Edate& on) {
+  for (const auto& [date, day] : mobrin::EventsTable)
+    for (const auto& [uid, record] : day)
+      if (date.year == 2001 && record->veventobj && record->veventobj->find("DTEND")) {
+        on = date;
+        return record;
+      }
+  return nullptr;
+}
+
+// The dialog toplevel over "." holding a Cancel button, once viewable.
+std::string shown_form() {
+  tk::Interp& in = interp();
+  std::istringstream children(in.call({"winfo", "children", "."}));  // widget paths hold no space
+  for (std::string w; children >> w;)
+    if (in.call({"winfo", "exists", w + ".toolbar.cancel"}) == "1" && in.call({"winfo", "viewable", w}) == "1")
+      return w;
+  return "";
+}
+
+// Checks every millisecond until the form shows; then notes the time and
+// presses Cancel, which ends the dialog's own wait.
+void when_shown(Clock::time_point opened, double& seconds) {
+  tk::after_ms(1, [opened, &seconds](tk::Call&) {
+    const std::string form = shown_form();
+    if (form.empty()) return when_shown(opened, seconds);
+    interp().update_idletasks();  // laid out, as a user sees it
+    seconds = std::chrono::duration<double>(Clock::now() - opened).count();
+    interp().call({form + ".toolbar.cancel", "invoke"});
+  });
+}
+
+void open_view_edit(benchmark::State& state, bool fullform) {
+  load_once();
+  settings(fullform);
+  mobrin::close_all_month_windows();
+  auto main = mobrin::MonthWindow::create(".");
+  interp().update();
+  mobrin::Edate on;
+  const mobrin::EventDataPtr record = some_timed_event(on);
+  if (!record) {
+    state.SkipWithError("no timed event in 2001");
+    return;
+  }
+  for (auto _ : state) {
+    double seconds = 0;
+    when_shown(Clock::now(), seconds);
+    mobrin::EditEventDialog dialog(".", on, record->calendar, record);
+    state.SetIterationTime(seconds);
+  }
+}
+
+void BM_ViewEditFullForm(benchmark::State& state) { open_view_edit(state, true); }
+void BM_ViewEditPlainForm(benchmark::State& state) { open_view_edit(state, false); }
+BENCHMARK(BM_ViewEditFullForm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_ViewEditPlainForm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) { return benchmonth::run_without_trace(argc, argv); }
