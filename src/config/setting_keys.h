@@ -15,6 +15,7 @@ inline constexpr std::string_view retainLiteralBackslashes = "retainLiteralBacks
 inline constexpr std::string_view minimumTkForEmojis = "minimumTkForEmojis";
 inline constexpr std::string_view buttonNarrowingFactor = "buttonNarrowingFactor";
 inline constexpr std::string_view clickmode = "clickmode";
+inline constexpr std::string_view fullform = "fullform";
 
 // How events are placed on days (each false when missing).
 inline constexpr std::string_view expandrepeats = "expandrepeats";

@@ -380,6 +380,7 @@ void EventEntries::bind_tag(const std::string& clickmode) {
   }
   tag_mode_ = clickmode;
   tag_bound_ = true;
+  if (on_tag_bound_) on_tag_bound_(tag_, clickmode);
 }
 
 void EventEntries::on_event(const std::string& path, Action action, int rootx, int rooty) {

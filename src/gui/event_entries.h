@@ -71,6 +71,10 @@ class EventEntries {
   // The "+N more" line of `dayframe`, or "" when the cell has none.
   std::string more_line(const std::string& dayframe) const;
   void set_more_handler(MoreHandler handler) { on_more_ = std::move(handler); }
+  // Called each time the entries' tag is bound for a click style, so that
+  // further bindings (dragging) go on the same tag.
+  using TagHook = std::function<void(const std::string& tag, const std::string& clickmode)>;
+  void set_tag_hook(TagHook hook) { on_tag_bound_ = std::move(hook); }
 
   // The colour value for an event: category over calendar, else BG_DEFAULT.
   // Reads the colour settings at each call.
@@ -123,6 +127,7 @@ class EventEntries {
   std::unordered_map<std::string, Edate> more_lines_;            // "+N more" label -> its day
   std::string more_command_;
   MoreHandler on_more_;
+  TagHook on_tag_bound_;
 };
 
 }  // namespace mobrin

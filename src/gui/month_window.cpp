@@ -13,6 +13,8 @@
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
 #include "gui/click_actions.h"
+#include "gui/click_state.h"
+#include "gui/drag_move.h"
 #include "gui/navigation.h"
 #include "gui/save_now.h"
 #include "gui/save_popups.h"
@@ -145,6 +147,34 @@ void MonthWindow::build(const ViewDateManager* startdate, const std::string& rol
         on_entry_action(action, entry, edate, icsdata, rootx, rooty);
       });
   entries_->set_more_handler([this](const Edate& date) { onLeftClick_More__List(date); });
+  // What the pressed entry showed: a drop counts only while it still shows
+  // that (a page turn during the drag puts other events into the entries).
+  struct Pressed {
+    std::weak_ptr<EventData> record;
+    Edate date;
+  };
+  auto pressed = std::make_shared<Pressed>();
+  auto still_pressed = [this, pressed](const std::string& entry) {
+    Edate date;
+    const EventDataPtr* record = record_for_entry(entry, &date);
+    return record && *record == pressed->record.lock() && date == pressed->date;
+  };
+  drag_ = std::make_unique<EntryDrag>(
+      guard(), EntryDrag::Hooks{
+                   [this, pressed](const std::string& entry) {
+                     Edate date;
+                     const EventDataPtr* record = record_for_entry(entry, &date);
+                     if (modal_dialog_open || !record) return false;
+                     *pressed = {*record, date};
+                     return true;
+                   },
+                   [](int rootx, int rooty) { return day_cell_at(rootx, rooty); },
+                   [this, still_pressed](const std::string& entry, const std::string& frame, bool copy) {
+                     if (still_pressed(entry)) onDrop_Event__Move(entry, frame, copy);
+                   }});
+  entries_->set_tag_hook([this](const std::string& tag, const std::string& clickmode) {
+    drag_->bind(tag, clickmode == "mouse" && dragging_enabled());
+  });
   viewdate.settoday();
   if (startdate) {
     char text[64];
@@ -661,6 +691,15 @@ void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata
   update_typed_summary(*this, std::move(entry), std::move(icsdata));
 }
 void MonthWindow::onLeftClick_More__List(Edate date) { open_day_list(*this, date); }
+
+void MonthWindow::onDrop_Event__Move(const std::string& entry, const std::string& frame, bool copy) {
+  Edate from;
+  const EventDataPtr* shown = record_for_entry(entry, &from);
+  const auto target = day_of_cell(frame);
+  if (!shown || !target) return;
+  const EventDataPtr record = *shown;  // the drop fills the cells anew
+  drop_event(*this, record, from, target->second, copy);
+}
 
 void MonthWindowClone::onQuit() {
   std::erase_if(OpenMonthWindows, [this](const MonthWindowPtr& w) { return w.get() == this; });

@@ -12,6 +12,7 @@
 
 #include "base/value.h"
 #include "gui/day_cell_looks.h"
+#include "gui/entry_drag.h"
 #include "gui/event_entries.h"
 #include "gui/tk/command.h"
 #include "gui/tk/variable.h"
@@ -173,6 +174,9 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void onReturn_Event__Update(std::string entry, EventDataPtr icsdata);
   // A click on a crowded cell's "+N more" line: the day list.
   void onLeftClick_More__List(Edate date);
+  // Event entry `entry` dragged onto day frame `frame` (of any window):
+  // moved there, or copied when `copy`.
+  void onDrop_Event__Move(const std::string& entry, const std::string& frame, bool copy);
 
  protected:
   explicit MonthWindow(std::string root_path);
@@ -207,6 +211,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   // The event entries of the day cells (made once the window is owned, so
   // that their actions can hold it alive).
   std::unique_ptr<EventEntries> entries_;
+  // Dragging entries onto day cells (mouse click style, fullform on).
+  std::unique_ptr<EntryDrag> drag_;
   int requested_height_ = 0;        // the height initwinsize asked for, else 0
   std::size_t fitted_ = 0;          // entries per cell at the last fill
   std::size_t most_in_a_day_ = 0;   // the most events of one day at the last fill
