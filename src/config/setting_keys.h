@@ -15,7 +15,6 @@ inline constexpr std::string_view retainLiteralBackslashes = "retainLiteralBacks
 inline constexpr std::string_view minimumTkForEmojis = "minimumTkForEmojis";
 inline constexpr std::string_view buttonNarrowingFactor = "buttonNarrowingFactor";
 inline constexpr std::string_view clickmode = "clickmode";
-inline constexpr std::string_view fullform = "fullform";
 
 // How events are placed on days (each false when missing).
 inline constexpr std::string_view expandrepeats = "expandrepeats";
@@ -23,8 +22,8 @@ inline constexpr std::string_view spandays = "spandays";
 inline constexpr std::string_view localzones = "localzones";
 inline constexpr std::string_view showtimes = "showtimes";
 
-// The event form: start, end, zone and location besides the texts (false
-// when missing).
+// The event form: start, end, zone and location besides the texts, and
+// moving events by dragging (false when missing).
 inline constexpr std::string_view fullform = "fullform";
 
 // The month window.
