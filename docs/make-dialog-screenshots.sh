@@ -36,12 +36,12 @@ first_weekday="$(date -d "$(date +%Y-%m-01)" +%w)"
 cell_x() { echo $(( (($first_weekday + $1 - 1) % 7) * cw + cw / 2 )); }
 cell_y() { echo $(( top + (($first_weekday + $1 - 1) / 7) * ch )); }
 
-# The Create dialog for the 20th, with a summary typed in.
+# The Create dialog for the 20th (the full form of the shipped settings),
+# with a quick line typed: it fills Start, End and Summary as it goes.
 xdotool mousemove --sync --window "$main" "$(cell_x 20)" $(( $(cell_y 20) + ch * 3 / 4 )) \
   click --repeat 2 --delay 120 1
 create="$(shot_wait_window 'Mobrin 3.0 - Create Event')"
-xdotool windowfocus --sync "$create" mousemove --sync --window "$create" 350 68 \
-  click --repeat 3 --delay 80 1 type --delay 30 'Dentist, Dr. Keller'
+xdotool windowfocus --sync "$create" type --delay 30 '10:30 11:15 Dentist, Dr. Keller'
 sleep 0.5
 import -window "$create" "$out/create-dialog.png"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true

@@ -22,6 +22,10 @@ inline constexpr std::string_view spandays = "spandays";
 inline constexpr std::string_view localzones = "localzones";
 inline constexpr std::string_view showtimes = "showtimes";
 
+// Control-z and Control-Shift-z undo and redo this run's changes (false
+// when missing).
+inline constexpr std::string_view undo = "undo";
+
 // The event form: start, end, zone and location besides the texts, and
 // moving events by dragging (false when missing).
 inline constexpr std::string_view fullform = "fullform";

@@ -14,6 +14,8 @@
 #include "store/identifiers.h"
 #include "store/new_event_calendar.h"
 #include "store/queries.h"
+#include "store/undo_history.h"
+#include "store/view_notices.h"
 
 namespace mobrin {
 namespace {
@@ -96,6 +98,7 @@ void AddEventDialog::onAddEvent() {
   record->description = inputs.description;
   record->category = inputs.category;
   trace("Adding:", record->summary);
+  const EditStep step(titletype + " \"" + one_line_summary(record->summary) + "\"");
   add_event_data(edate, record);  // every window shows it
   destroy();
 }
@@ -116,6 +119,7 @@ void AddEventDialog::add_from_full_form() {
                                   ? pasted_copy(*icsdata->veventobj, *fields, record->uid)
                                   : new_event(*fields, record->uid);
   trace("Adding:", fields->summary);
+  const EditStep step(titletype + " \"" + one_line_summary(fields->summary) + "\"");
   write_added_event(record, std::move(vevent), fields->zone);
   destroy();
 }

@@ -18,6 +18,8 @@
 #include "store/queries.h"
 #include "store/series_edit.h"
 #include "store/store_edit.h"
+#include "store/undo_history.h"
+#include "store/view_notices.h"
 
 namespace mobrin {
 namespace {
@@ -117,6 +119,7 @@ void drop_event(MonthWindow& window, const EventDataPtr& record, const Edate& fr
     } else {
       edits.push_back(moved_event(record, days));
     }
+    const EditStep step(std::string(copy ? "Copy" : "Move") + " \"" + one_line_summary(record->summary) + "\"");
     apply_all(edits);
   } catch (const MoveRefused& e) {
     say(window, "cannot move", e.what());

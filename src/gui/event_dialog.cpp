@@ -58,6 +58,13 @@ void EventDialog::open() {
   start_full_texts_ = full_texts();
   if (times) start_timing_texts_ = times->texts();
   if (zone) start_zone_text_ = zone->text();
+  // Create opens ready for a quick line: typing goes there at once. After
+  // the dialog has taken the focus for itself.
+  if (!quickfld.empty())
+    tk::after_idle([field = quickfld](tk::Call&) {
+      tk::Interp& in = tk::Interp::current();
+      if (in.call({"winfo", "exists", field}) == "1") in.try_call({"focus", field});
+    });
   run();
 }
 

@@ -5,6 +5,8 @@
 #include "store/builtin_vtimezone.h"
 #include "store/store_edit.h"
 #include "store/tables.h"
+#include "store/undo_history.h"
+#include "store/view_notices.h"
 
 namespace mobrin {
 namespace {
@@ -20,12 +22,14 @@ void add_zone(const std::string& calendar, const std::string& zone) {
 }  // namespace
 
 void write_added_event(const EventDataPtr& record, ical::ComponentPtr vevent, const std::string& zone) {
+  const EditStep step("Create");
   apply(StoreEdit::add(record, std::move(vevent)));
   add_zone(record->calendar, zone);
 }
 
 void write_replaced_event(const EventDataPtr& record, ical::ComponentPtr vevent,
                           const std::string& zone) {
+  const EditStep step("Change \"" + one_line_summary(record->summary) + "\"");
   apply(StoreEdit::replace(record, std::move(vevent)));
   add_zone(record->calendar, zone);
 }

@@ -23,6 +23,7 @@
 #include "gui/tk/value_obj.h"
 #include "gui/web_browser.h"
 #include "gui/window_geometry.h"
+#include "gui/undo_keys.h"
 #include "gui/window_updates.h"
 #include "gui/shown_occurrences.h"
 #include "ical/datetime.h"
@@ -117,6 +118,7 @@ std::shared_ptr<W> MonthWindow::create_as(const std::string& root_path,
   if (window->root == ".") {
     install_save_popups();
     listen_to_store_edits();
+    start_undo_history();
   }
   OpenMonthWindows.push_back(window);
   return window;
@@ -359,6 +361,12 @@ void MonthWindow::bind_keys() {
     bind_root(k.sequence,
               commands_->add([this, action = k.action](tk::Call&) { (this->*action)(); },
                              guard()));
+  if (!undo_enabled()) return;
+  const std::string undo = commands_->add([this](tk::Call&) { undo_last_change(root); }, guard());
+  const std::string redo = commands_->add([this](tk::Call&) { redo_last_change(root); }, guard());
+  bind_root("<Control-z>", undo);
+  bind_root("<Control-Z>", redo);  // with Shift
+  bind_root("<Control-y>", redo);
 }
 
 void MonthWindow::make_day_grid() {

@@ -7,6 +7,8 @@
 #include "gui/tk/message_box.h"
 #include "store/edit.h"
 #include "store/series_edit.h"
+#include "store/undo_history.h"
+#include "store/view_notices.h"
 
 namespace mobrin {
 
@@ -22,6 +24,7 @@ bool asks_scope(const EventData& record) {
 
 bool remove_shown(const std::string& parent, const Edate& date, const EventDataPtr& record,
                   const char* action) {
+  const EditStep step(std::string(action) + " \"" + one_line_summary(record->summary) + "\"");
   if (asks_scope(*record)) {
     const SeriesScope scope = ask_series_scope(parent, *record, date, action);
     if (scope == SeriesScope::Cancel) return false;
@@ -48,6 +51,7 @@ bool remove_shown(const std::string& parent, const Edate& date, const EventDataP
 }
 
 void update_shown(const Edate& date, const EventDataPtr& record, const EventData& widgetdata) {
+  const EditStep step("Change \"" + one_line_summary(record->summary) + "\"");
   update_shown_event(date, record, widgetdata);
 }
 

@@ -126,7 +126,10 @@ void listen_to_store_edits() {
     const auto filed_now = filed_date(*done.record);
     switch (done.kind) {
       case Kind::Add:
-        notify_windows(filed_now ? StoreChange::added(*filed_now, done.record) : StoreChange::everything());
+        // A new event below its cell's others; one put back in its place
+        // (an undone delete) refills the windows, which shows that place.
+        notify_windows(filed_now && !done.position ? StoreChange::added(*filed_now, done.record)
+                                                   : StoreChange::everything());
         return;
       case Kind::Remove:
         notify_windows(StoreChange::removed(done.record));

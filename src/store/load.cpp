@@ -325,8 +325,8 @@ std::optional<std::pair<Edate, std::string>> slot_of(const ical::Component& even
   return std::pair(Edate::from_datetime(*when), ical::text_unescape(uid->value()));
 }
 
-// Lists calendar `key`'s records of `day` after the others, in `tree`'s
-// order, as filing the whole calendar again would.
+}  // namespace
+
 void order_day(const std::string& key, const ical::Component& tree, DayEvents& day) {
   std::unordered_map<const ical::Component*, EventDataPtr> ours;
   for (const auto& [uid, record] : day)
@@ -340,7 +340,6 @@ void order_day(const std::string& key, const ical::Component& tree, DayEvents& d
   }
 }
 
-}  // namespace
 
 bool install_changed_events(const std::string& key, const ical::ComponentPtr& tree,
                             const std::vector<ical::ComponentPtr>& left, const std::vector<ical::ComponentPtr>& came) {

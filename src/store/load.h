@@ -8,6 +8,7 @@
 #include "ical/component.h"
 #include "store/edate.h"
 #include "store/event_data.h"
+#include "store/tables.h"
 
 namespace mobrin {
 
@@ -63,6 +64,10 @@ void install_calendar(const std::string& key, const ical::ComponentPtr& tree);
 // hidden by another with the same uid and date): install the whole tree.
 bool install_changed_events(const std::string& key, const ical::ComponentPtr& tree,
                             const std::vector<ical::ComponentPtr>& left, const std::vector<ical::ComponentPtr>& came);
+
+// Lists calendar `key`'s records of `day` after the others, in `tree`'s
+// order, as filing the whole calendar again would.
+void order_day(const std::string& key, const ical::Component& tree, DayEvents& day);
 
 // The record a load makes of one VEVENT of calendar `key`, and its table
 // date, without filing it: for events that a later one with the same uid

@@ -95,6 +95,9 @@ StoreEdit apply_add(const StoreEdit& edit) {
   record.orderby = r.fresh->orderby;
   record.veventobj = edit.component;
   file(edit.record, r.date);
+  // Put back where it was (an undone Remove), it also takes its place
+  // among the day's records again.
+  if (edit.position) order_day(record.calendar, calendar, EventsTable[r.date]);
   tell(edit, std::nullopt);
   return StoreEdit::remove(edit.record);
 }
@@ -127,7 +130,10 @@ StoreEdit apply_replace(const StoreEdit& edit) {
   calendar.replace_child(old.get(), edit.component);
   take_texts(record, *r.fresh);
   record.veventobj = edit.component;
-  if (before && !(*before == r.date)) file(edit.record, r.date);  // one shown though hidden in the table stays so
+  if (before && !(*before == r.date)) {  // one shown though hidden in the table stays so
+    file(edit.record, r.date);
+    order_day(record.calendar, calendar, EventsTable[r.date]);  // in the file's order, as when read
+  }
   tell(edit, before);
   return StoreEdit::replace(edit.record, old);
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "store/tables.h"
 #include "store/view_notices.h"
 
 namespace mobrin {
@@ -12,11 +13,29 @@ ical::ComponentPtr held_after(const StoreEdit& edit) {
   return edit.kind == StoreEdit::Kind::Remove ? nullptr : edit.component;
 }
 
+std::string line_of(const ical::Component& vevent, const char* name) {
+  const ical::Property* p = vevent.find(name);
+  return p ? std::string(p->line()) : std::string();
+}
+
+// Whether calendar `calendar` holds another version of `vevent` (its UID
+// and RECURRENCE-ID): one that came back by another way since it went.
+bool holds_version_of(const std::string& calendar, const ical::Component& vevent) {
+  const ical::ComponentPtr* cal = CalendarsTable.find(calendar);
+  if (!cal || !*cal || !vevent.has("UID")) return false;
+  for (const ical::ComponentPtr& other : (*cal)->children("VEVENT"))
+    if (line_of(*other, "UID") == line_of(vevent, "UID") &&
+        line_of(*other, "RECURRENCE-ID") == line_of(vevent, "RECURRENCE-ID"))
+      return true;
+  return false;
+}
+
 // Whether the record of `e` is as this history left it.
 bool unchanged_since(const UndoHistory::Edit& e) {
   const EventData& record = *e.inverse.record;
   if (e.expected) return record.veventobj == e.expected && calendar_holds(record.calendar, e.expected.get());
-  return !calendar_holds(record.calendar, record.veventobj.get());
+  return !calendar_holds(record.calendar, record.veventobj.get()) &&
+         !(record.veventobj && holds_version_of(record.calendar, *record.veventobj));
 }
 
 const std::string NOTHING;
