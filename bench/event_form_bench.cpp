@@ -1,6 +1,6 @@
 // Opening View/Edit on an event of the generated 10,000-event calendar,
 // until the form is on screen and laid out, with the full form and with
-// the plain one. Needs an X display; run by bench/event_form_run.sh.
+// the plain one; and a drag's move repainted, beside a page turn. Needs an X display; run by bench/event_form_run.sh.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,8 +12,11 @@
 #include "gui/edit_event_dialog.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
+#include "gui/window_updates.h"
 #include "month_bench.h"
 #include "store/load.h"
+#include "store/move_event.h"
+#include "store/store_edit.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
 
@@ -97,6 +100,47 @@ void open_view_edit(benchmark::State& state, bool fullform) {
     state.SetIterationTime(seconds);
   }
 }
+
+// A drag's move of one event a day on and back, with every window told
+// and repainted (the store's door and the windows' refill), beside a page
+// turn of the same window: the move should cost no more than a page turn.
+void BM_MoveRepaint(benchmark::State& state) {
+  load_once();
+  settings(true);
+  mobrin::close_all_month_windows();
+  auto main = mobrin::MonthWindow::create(".");
+  mobrin::listen_to_store_edits();
+  mobrin::Edate on;
+  const mobrin::EventDataPtr record = some_timed_event(on);
+  main->onGoToDate(std::to_string(on.month) + "/" + std::to_string(on.day) + "/" + std::to_string(on.year));
+  interp().update();
+  int days = 1;
+  for (auto _ : state) {
+    mobrin::apply(mobrin::moved_event(record, days));
+    interp().update();
+    days = -days;
+  }
+}
+
+void BM_PageTurnBeside(benchmark::State& state) {
+  load_once();
+  settings(true);
+  mobrin::close_all_month_windows();
+  auto main = mobrin::MonthWindow::create(".");
+  mobrin::Edate on;
+  some_timed_event(on);
+  main->onGoToDate(std::to_string(on.month) + "/" + std::to_string(on.day) + "/" + std::to_string(on.year));
+  interp().update();
+  bool forward = true;
+  for (auto _ : state) {
+    if (forward) main->onNextMonthButton();
+    else main->onPrevMonthButton();
+    interp().update();
+    forward = !forward;
+  }
+}
+BENCHMARK(BM_MoveRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageTurnBeside)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ViewEditFullForm(benchmark::State& state) { open_view_edit(state, true); }
 void BM_ViewEditPlainForm(benchmark::State& state) { open_view_edit(state, false); }
