@@ -119,11 +119,7 @@ TypedSummary::~TypedSummary() { typing = {}; }
 void listen_to_store_edits() {
   set_store_edit_listener([](const StoreEdit& done, const std::optional<Edate>& filed_before) {
     using Kind = StoreEdit::Kind;
-    if (done.kind == Kind::Calendar) {
-      notify_windows(StoreChange::everything());
-      return;
-    }
-    const auto filed_now = filed_date(*done.record);
+    const auto filed_now = done.record ? filed_date(*done.record) : std::nullopt;
     switch (done.kind) {
       case Kind::Add:
         // A new event below its cell's others; one put back in its place
@@ -135,6 +131,7 @@ void listen_to_store_edits() {
         notify_windows(StoreChange::removed(done.record));
         return;
       case Kind::Calendar:
+        notify_windows(StoreChange::everything());
         return;
       case Kind::Replace:
         if (typing.record == done.record.get()) {

@@ -125,12 +125,14 @@ StoreEdit apply_replace(const StoreEdit& edit) {
   const ical::ComponentPtr old = record.veventobj;
   const std::optional<Edate> before = filed_date(record);
   // Staying on its day, it keeps its place among the day's records (and a
-  // walk over the table that edits each record meets each once).
-  if (before && !(*before == r.date)) unfile(record);
+  // walk over the table that edits each record meets each once); one shown
+  // though not filed stays so.
+  const bool moves_day = before && !(*before == r.date);
+  if (moves_day) unfile(record);
   calendar.replace_child(old.get(), edit.component);
   take_texts(record, *r.fresh);
   record.veventobj = edit.component;
-  if (before && !(*before == r.date)) {  // one shown though hidden in the table stays so
+  if (moves_day) {
     file(edit.record, r.date);
     order_day(record.calendar, calendar, EventsTable[r.date]);  // in the file's order, as when read
   }
