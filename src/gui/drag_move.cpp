@@ -43,7 +43,7 @@ void apply_all(const std::vector<StoreEdit>& edits) {
   }
   // An added copy stands at the bottom of its cell until the next fill:
   // fill now, so that the day keeps its order.
-  if (!edits.empty() && edits.front().kind == StoreEdit::Kind::Add) notify_windows(StoreChange::everything());
+  if (!edits.empty() && edits.front().kind == StoreEdit::Kind::Add) refill_windows();
 }
 
 // Whether moving `record` asks which dates move, as removing it does.

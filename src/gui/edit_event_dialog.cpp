@@ -9,7 +9,6 @@
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
-#include "gui/window_updates.h"
 #include "store/edit.h"
 
 namespace mobrin {
@@ -99,14 +98,6 @@ void EditEventDialog::onDeleteEvent() {
   if (quit_confirmed()) return;
   if (!remove_shown(dialogwin, edate, icsdata, "Delete")) return;
   destroy();
-}
-
-void EditEventDialog::update_event_gui(const EventDataPtr& icsdata, const EventData& widgetdata) {
-  notify_windows(StoreChange::updated(icsdata, widgetdata.summary, widgetdata.category));
-}
-
-void EditEventDialog::delete_event_gui(const EventDataPtr& icsdata) {
-  notify_windows(StoreChange::removed(icsdata));
 }
 
 }  // namespace mobrin

@@ -20,10 +20,6 @@ class EditEventDialog : public EventDialog {
   void onUpdateEvent();
   void onCopyEvent();
   void onDeleteEvent();
-  // New text and colours for the record's entry in every open month window.
-  static void update_event_gui(const EventDataPtr& icsdata, const EventData& widgetdata);
-  // Destroys the record's entry in every open month window (also used by Cut).
-  static void delete_event_gui(const EventDataPtr& icsdata);
 
  protected:
   void make_action_buttons(const std::string& toolbar) override;

@@ -132,6 +132,19 @@ void forget_shown_occurrences() {
   k.answer.reset();
 }
 
+void take_in_shown_occurrences(const std::string& calendar, const ical::Component* left,
+                               const ical::Component* came) {
+  Kept& k = kept();
+  // One still being made may have read the store halfway through the edit.
+  const bool kept_serves = !k.coming.valid() && k.index && view_settings() == k.settings &&
+                           k.index->take_in(calendar, left, came);
+  if (!kept_serves) {
+    forget_shown_occurrences();
+    return;
+  }
+  k.answer.reset();  // an answer made before the edit
+}
+
 std::string shown_prefix(const Occurrence& o, bool showtimes) {
   if (!showtimes || !shows_start_time(o)) return {};
   return start_time_text(o) + " ";

@@ -2,9 +2,11 @@
 // What the windows show on each day, asked of one OccurrenceIndex that is
 // kept between page turns (a kept one answers a month in well under a
 // millisecond; making one costs tens of milliseconds on a large store).
-// The index is made again after every store change and whenever the view
-// settings read differently.
+// The index takes in an edit of one event where it can; it is made again
+// after any other store change and whenever the view settings read
+// differently.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "store/edate.h"
@@ -38,6 +40,11 @@ bool shown_as_series(const EventData& record);
 void prepare_shown_occurrences(const Edate& first, const Edate& last);
 // Forgets the kept index; the next question makes a new one.
 void forget_shown_occurrences();
+// After one event's edit in the store (see OccurrenceIndex::take_in): the
+// kept index takes it in, or is forgotten when it cannot, so that a move or
+// a delete on a large store costs a refill and not a new index.
+void take_in_shown_occurrences(const std::string& calendar, const ical::Component* left,
+                               const ical::Component* came);
 
 // The part of a cell's text before the summary: "09:30 " with showtimes
 // for a timed event on its first day, else empty.

@@ -92,11 +92,8 @@ void show_change(MonthWindow& window, const StoreChange& change) {
   }
 }
 
-}  // namespace
-
-void notify_windows(const StoreChange& change) {
-  // The kept occurrences are the store's as it was.
-  forget_shown_occurrences();
+// Shows `change` in every window; the kept occurrences already know it.
+void show_in_windows(const StoreChange& change) {
   // A shown record may stand in many cells (its repeats, its days) and its
   // cells show more than its summary: every window fills its month again.
   const bool occurrences = shown_settings().any();
@@ -105,7 +102,18 @@ void notify_windows(const StoreChange& change) {
     show_change(*window, occurrences ? StoreChange::everything() : change);
 }
 
+}  // namespace
+
+void notify_windows(const StoreChange& change) {
+  // The kept occurrences are the store's as it was.
+  forget_shown_occurrences();
+  show_in_windows(change);
+}
+
+void refill_windows() { show_in_windows(StoreChange::everything()); }
+
 namespace {
+
 struct Typing {
   const EventData* record = nullptr;
   std::string entry;
@@ -117,31 +125,38 @@ TypedSummary::TypedSummary(const EventData& record, std::string entry) { typing 
 TypedSummary::~TypedSummary() { typing = {}; }
 
 void listen_to_store_edits() {
-  set_store_edit_listener([](const StoreEdit& done, const std::optional<Edate>& filed_before) {
+  set_store_edit_listener([](const StoreEdit& done, const std::optional<Edate>& filed_before,
+                             const ical::Component* left) {
     using Kind = StoreEdit::Kind;
+    // The kept occurrences first learn the edit, or are forgotten.
+    if (done.kind == Kind::Calendar)
+      forget_shown_occurrences();
+    else
+      take_in_shown_occurrences(done.record->calendar, left,
+                                done.kind == Kind::Remove ? nullptr : done.component.get());
     const auto filed_now = done.record ? filed_date(*done.record) : std::nullopt;
     switch (done.kind) {
       case Kind::Add:
         // A new event below its cell's others; one put back in its place
         // (an undone delete) refills the windows, which shows that place.
-        notify_windows(filed_now && !done.position ? StoreChange::added(*filed_now, done.record)
-                                                   : StoreChange::everything());
+        show_in_windows(filed_now && !done.position ? StoreChange::added(*filed_now, done.record)
+                                                    : StoreChange::everything());
         return;
       case Kind::Remove:
-        notify_windows(StoreChange::removed(done.record));
+        show_in_windows(StoreChange::removed(done.record));
         return;
       case Kind::Calendar:
-        notify_windows(StoreChange::everything());
+        show_in_windows(StoreChange::everything());
         return;
       case Kind::Replace:
         if (typing.record == done.record.get()) {
-          notify_windows(StoreChange::summary_typed(done.record, typing.entry));
+          show_in_windows(StoreChange::summary_typed(done.record, typing.entry));
           return;
         }
         // In place when it stays on its day; moved, every window refills
         // (which also keeps the day's entries in order).
-        notify_windows(filed_now && filed_now == filed_before ? StoreChange::updated(done.record)
-                                                              : StoreChange::everything());
+        show_in_windows(filed_now && filed_now == filed_before ? StoreChange::updated(done.record)
+                                                               : StoreChange::everything());
         return;
     }
   });

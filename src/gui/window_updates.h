@@ -36,6 +36,9 @@ struct StoreChange {
 // Tells every open month window, main window first, what changed. A window
 // that closes meanwhile is still told safely (the list is copied first).
 void notify_windows(const StoreChange& change);
+// Every open window fills its month again from the store; for a writer
+// whose edits went through apply(), which the windows already heard.
+void refill_windows();
 
 // While one lives, an edit of `record` shows in every window but in
 // `entry`, where its summary was typed (and may stand behind a time).

@@ -54,6 +54,9 @@ struct OccurrenceIndex::Data {
   // those of `asked_calendars` that are not in `read_at_once`.
   std::vector<std::string> asked_calendars;
   std::unordered_set<const ical::Component*> read_at_once;
+  // Of each asked calendar, the hashes of its events' UIDs, sorted: an
+  // event taken in later must keep its UID alone to be read when asked.
+  std::unordered_map<std::string, std::vector<std::size_t>> uid_hashes;
   std::vector<Event> singles;  // shown once each, by the day of their start as written
   std::vector<std::int64_t> single_first_day;
   std::int64_t longest_single_days = 0;  // as written
@@ -333,7 +336,10 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
     // versions of an event are read at once, to see which one shows (a UID
     // with escapes may equal another written otherwise).
     const bool asked = hides_none(c);
-    if (asked) data_->asked_calendars.push_back(key);
+    if (asked) {
+      data_->asked_calendars.push_back(key);
+      data_->uid_hashes[key] = uid_hashes;
+    }
     if (events.capacity() < events.size() + looks.size())
       events.reserve(std::max(events.size() + looks.size(), 2 * events.capacity()));
     for (const auto& [vevent_ptr, look] : looks) {
@@ -512,6 +518,44 @@ std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) cons
         if (item.second.record.get() == &record && item.second.first_day) return civil_from_days(first + i);
   }
   return std::nullopt;
+}
+
+bool OccurrenceIndex::take_in(const std::string& calendar, const ical::Component* left,
+                              const ical::Component* came) {
+  // Without repeats, spans and zones the index holds nothing: the table is read.
+  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return true;
+  const auto hashes = data_->uid_hashes.find(calendar);
+  if (hashes == data_->uid_hashes.end()) return false;
+  std::vector<std::size_t>& sorted = hashes->second;
+  auto uid_hash = [](const QuickLook& look) { return std::hash<std::string_view>()(look.uid); };
+  // Only what the index never read: an event it holds (a series, another
+  // version, one read at once) changes what it keeps.
+  std::optional<QuickLook> gone, new_one;
+  if (left) {
+    gone = quick_look(*left, settings_.expandrepeats);
+    if (data_->read_at_once.contains(left) || !gone->usable_start || !gone->read_when_asked) return false;
+  }
+  if (came) {
+    new_one = quick_look(*came, settings_.expandrepeats);
+    if (!new_one->usable_start || !new_one->read_when_asked) return false;
+    if (new_one->has_uid) {
+      if (new_one->uid.find('\\') != std::string_view::npos) return false;
+      const std::size_t h = uid_hash(*new_one);
+      const bool same_uid = gone && gone->has_uid && uid_hash(*gone) == h;
+      if (!same_uid && std::binary_search(sorted.begin(), sorted.end(), h)) return false;  // another version
+    }
+  }
+  if (gone && gone->has_uid) {
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), uid_hash(*gone));
+    if (at == sorted.end() || *at != uid_hash(*gone)) return false;  // not the event the index saw
+    sorted.erase(at);
+  }
+  if (new_one && new_one->has_uid) {
+    const std::size_t h = uid_hash(*new_one);
+    sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), h), h);
+  }
+  if (came) EventReader(settings_, data_->zones).resolve_zones(calendar, new_one->dtstart, new_one->dtend);
+  return true;
 }
 
 std::vector<DayOccurrences> occurrences_in(const Edate& first, const Edate& last, const ViewSettings& settings) {

@@ -41,8 +41,8 @@ struct DayOccurrences {
 
 // The events' times read once from the tables for one choice of settings,
 // and the repeats' dates already stepped through, so that a window keeping
-// one pays for a rule's dates once. It is not updated: make a new one after
-// the store changes.
+// one pays for a rule's dates once. After the store changes it either
+// takes the change in (take_in) or is made again.
 class OccurrenceIndex {
  public:
   explicit OccurrenceIndex(const ViewSettings& settings);
@@ -59,6 +59,14 @@ class OccurrenceIndex {
   // first date that shows it within ten years. nullopt with every setting
   // but showtimes off (its table date is that day) and when no day shows it.
   std::optional<Edate> first_day_of(const EventData& record) const;
+
+  // Takes in one event's edit of calendar `calendar`, just made in the
+  // store: `left` is the component that left it and `came` the one that
+  // joined it (either null). True when the index now answers as one made
+  // anew would, which it can when both are plain events it reads from the
+  // table when asked (a form's new event, a move, a delete and its undo);
+  // false when it must be made again.
+  bool take_in(const std::string& calendar, const ical::Component* left, const ical::Component* came);
 
  private:
   struct Data;

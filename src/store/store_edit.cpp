@@ -77,9 +77,9 @@ std::optional<Edate> unfile(const EventData& record) {
   return date;
 }
 
-void tell(const StoreEdit& done, const std::optional<Edate>& filed_before) {
+void tell(const StoreEdit& done, const std::optional<Edate>& filed_before, const ical::Component* left = nullptr) {
   if (done.kind != StoreEdit::Kind::Calendar) CalendarsDirty.set(done.record->calendar, true);
-  if (listener()) listener()(done, filed_before);
+  if (listener()) listener()(done, filed_before, left);
 }
 
 StoreEdit apply_add(const StoreEdit& edit) {
@@ -110,7 +110,7 @@ StoreEdit apply_remove(const StoreEdit& edit) {
   const ical::ComponentPtr removed = record.veventobj;  // the record keeps it, detached
   const std::optional<Edate> before = unfile(record);
   calendar.replace_child_run(*at, 1, {});
-  tell(edit, before);
+  tell(edit, before, removed.get());
   StoreEdit undo = StoreEdit::add(edit.record, removed);
   undo.position = at;
   return undo;
@@ -136,7 +136,7 @@ StoreEdit apply_replace(const StoreEdit& edit) {
     file(edit.record, r.date);
     order_day(record.calendar, calendar, EventsTable[r.date]);  // in the file's order, as when read
   }
-  tell(edit, before);
+  tell(edit, before, old.get());
   return StoreEdit::replace(edit.record, old);
 }
 

@@ -65,10 +65,12 @@ StoreEdit apply(const StoreEdit& edit);
 // of it alone. Throws std::logic_error when `vevent` is not in `calendar`.
 EventDataPtr record_holding(const std::string& calendar, const ical::Component& vevent);
 
-// What the listener hears after each apply: the edit done, and the date
-// the record was filed under before it (none for an Add or a Calendar
-// edit, or when it was not filed).
-using StoreEditListener = std::function<void(const StoreEdit& done, const std::optional<Edate>& filed_before)>;
+// What the listener hears after each apply: the edit done; the date the
+// record was filed under before it (none for an Add or a Calendar edit, or
+// when it was not filed); and the component that left the calendar (the
+// one removed or replaced; null for an Add or a Calendar edit).
+using StoreEditListener = std::function<void(const StoreEdit& done, const std::optional<Edate>& filed_before,
+                                             const ical::Component* left)>;
 // One listener (the windows); an empty function stops the telling.
 void set_store_edit_listener(StoreEditListener listener);
 

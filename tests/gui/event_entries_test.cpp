@@ -422,9 +422,7 @@ TEST_F(EventEntriesTest, EntryRecolouredByAnEditGetsItsColoursOnTheNextFill) {
   auto w = window_on("3/1/2025");
   const std::string entry = w->entry_for(*march);
   ASSERT_EQ(option(entry, "-background"), "red");
-  mobrin::EventData edited = *march;
-  edited.category = "blue";
-  mobrin::EditEventDialog::update_event_gui(march, edited);
+  mobrin::notify_windows(mobrin::StoreChange::updated(march, march->summary, "blue"));
   ASSERT_EQ(option(entry, "-background"), "blue");
   stdout_lines([&] { w->onGoToDate("11/1/2025"); });
   ASSERT_EQ(entries_in(frame_of(w, 1)), std::vector<std::string>{entry}) << "the entry was kept";

@@ -36,7 +36,7 @@ class StoreEditTest : public StoreTest {
     put_fixture("basic.ics");
     traced([] { parse_ics_files(); });
     CalendarsDirty.set("basic.ics", false);
-    set_store_edit_listener([this](const StoreEdit& done, const std::optional<Edate>& before) {
+    set_store_edit_listener([this](const StoreEdit& done, const std::optional<Edate>& before, const ical::Component*) {
       heard.push_back({done.kind, done.record ? done.record->uid : done.calendar, before});
     });
   }
