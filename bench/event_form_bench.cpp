@@ -1,6 +1,7 @@
 // Opening View/Edit on an event of the generated 10,000-event calendar,
 // until the form is on screen and laid out, with the full form and with
-// the plain one; and a drag's move repainted, beside a page turn. Needs an X display; run by bench/event_form_run.sh.
+// the plain one; and a drag's move and an undone delete repainted, beside a
+// page turn. Needs an X display; run by bench/event_form_run.sh.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "store/store_edit.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
+#include "store/undo_history.h"
 
 namespace {
 
@@ -122,6 +124,35 @@ void BM_MoveRepaint(benchmark::State& state) {
   }
 }
 
+// A delete undone (Control-z) and repainted: the event goes back in its
+// place in the file and the windows show it; the delete itself is not
+// timed.
+void BM_UndoDeleteRepaint(benchmark::State& state) {
+  load_once();
+  settings(true);
+  mobrin::close_all_month_windows();
+  auto main = mobrin::MonthWindow::create(".");
+  mobrin::listen_to_store_edits();
+  mobrin::UndoHistory& history = mobrin::undo_history();
+  history.start_recording();
+  mobrin::Edate on;
+  const mobrin::EventDataPtr record = some_timed_event(on);
+  main->onGoToDate(std::to_string(on.month) + "/" + std::to_string(on.day) + "/" + std::to_string(on.year));
+  interp().update();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      const mobrin::EditStep step("Delete");
+      mobrin::apply(mobrin::StoreEdit::remove(record));
+    }
+    interp().update();
+    state.ResumeTiming();
+    if (!history.undo()) state.SkipWithError("the delete could not be undone");
+    interp().update();
+  }
+  history.stop_recording();
+}
+
 void BM_PageTurnBeside(benchmark::State& state) {
   load_once();
   settings(true);
@@ -140,6 +171,7 @@ void BM_PageTurnBeside(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoDeleteRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageTurnBeside)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ViewEditFullForm(benchmark::State& state) { open_view_edit(state, true); }

@@ -19,7 +19,7 @@ print_medians() {
   "$binary" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null |
     awk -v base_name="$base_name" -v rows="$*" '
       /_median/ {
-        name = $1; sub(/\/min_time.*/, "", name); real[name] = $2; cpu[name] = $4
+        name = $1; sub(/_median$/, "", name); sub(/\/.*/, "", name); real[name] = $2; cpu[name] = $4
       }
       END {
         w = length("real/" base_name) + 2

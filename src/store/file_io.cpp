@@ -32,6 +32,7 @@ void check_fault(FileOp op, const std::string& path) { check_fault(op, path, pat
 class UniqueFd {
  public:
   explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd() {
@@ -158,13 +159,15 @@ bool is_folder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string read_file(const std::string& path) {
-  check_fault(FileOp::Read, path);
+namespace {
+
+// Opens `path` to read all of it, once its descriptor shows a plain file
+// within the size bound; `st` is what that descriptor showed.
+UniqueFd open_to_read(const std::string& path, struct stat& st) {
   // Not blocking: a FIFO would wait in open() for a writer forever. The type
   // is checked on the open descriptor, so what is read is what was checked.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) throw os_error(errno, path);
-  struct stat st;
   if (::fstat(fd.get(), &st) != 0) throw os_error(errno, path);
   if (S_ISDIR(st.st_mode)) throw os_error(EISDIR, path);
   // A device such as /dev/zero never ends; a socket or FIFO has no content.
@@ -172,6 +175,15 @@ std::string read_file(const std::string& path) {
     throw StoreError("OSError", "Not a plain file but " + file_type_name(st.st_mode) + ": " + path);
   if (st.st_size > MAX_FILE_BYTES) throw too_large(path);
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+std::string read_file(const std::string& path) {
+  check_fault(FileOp::Read, path);
+  struct stat st;
+  const UniqueFd fd = open_to_read(path, st);
   std::string bytes;
   // Sized from fstat so a regular file is read in one call; the loop only
   // matters for files that grow or report no size.
@@ -251,14 +263,54 @@ void replace_file(const std::string& path, std::string_view bytes) {
   replace_file(path, [bytes](const ByteSink& write) { write(bytes); });
 }
 
+namespace {
+
+// Copies what is left of `in` to `out`, in the kernel where the file
+// systems allow (a backup of a large calendar then costs no copy through
+// memory), else through a buffer.
+void copy_bytes(int in, int out, const std::string& from, const std::string& temp, const std::string& to) {
+  check_fault(FileOp::Write, temp, to);
+  std::int64_t copied = 0;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (n > 0) {
+      copied += n;
+      if (copied > MAX_FILE_BYTES) throw too_large(from);
+      continue;
+    }
+    if (n == 0) return;
+    if (errno == EINTR) continue;
+    // Not between these file systems or not at all: the plain way, from
+    // where it stopped (nothing is lost, as the offsets moved only by what
+    // was copied).
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+    throw os_error(errno, to);
+  }
+  std::string buffer(std::size_t{1} << 20, '\0');
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw os_error(errno, from);
+    }
+    if (n == 0) return;
+    copied += n;
+    if (copied > MAX_FILE_BYTES) throw too_large(from);
+    write_all(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)), temp, to);
+  }
+}
+
+}  // namespace
+
 void copy_file(const std::string& from, const std::string& to) {
-  // The times are taken before reading, which may move the access time.
+  check_fault(FileOp::Read, from);
+  // The times are those the source had when opened, before reading it may
+  // move the access time.
   struct stat st;
-  if (::stat(from.c_str(), &st) != 0) throw os_error(errno, from);
-  const std::string bytes = read_file(from);
+  const UniqueFd in = open_to_read(from, st);
   const mode_t mode = st.st_mode & 07777;
   write_through_temp(to, mode, [&](int fd, const std::string& temp) {
-    write_all(fd, bytes, temp, to);
+    copy_bytes(in.get(), fd, from, temp, to);
     check_fault(FileOp::SetAttributes, temp, to);
     if (::fchmod(fd, mode) != 0) throw os_error(errno, to);
     const timespec times[2] = {st.st_atim, st.st_mtim};
