@@ -5,17 +5,21 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "app/console_store.h"
 #include "base/trace.h"
 #include "ical/component.h"
 #include "store/builtin_vtimezone.h"
+#include "store/date_entry.h"
 #include "store/event_fields.h"
 #include "store/identifiers.h"
 #include "store/local_zone_name.h"
 #include "store/new_event_calendar.h"
 #include "store/queries.h"
 #include "store/quick_entry.h"
+#include "store/repeat_rule.h"
 #include "store/save.h"
 #include "store/save_reporter.h"
 #include "store/store_edit.h"
@@ -35,6 +39,10 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--calendar", &AddRequest::calendar},
     {"--location", &AddRequest::location},
     {"--zone", &AddRequest::zone},
+    {"--repeat", &AddRequest::repeat},
+    {"--every", &AddRequest::every},
+    {"--until", &AddRequest::until},
+    {"--count", &AddRequest::count},
 };
 
 constexpr std::size_t ECHO_LIMIT = 60;
@@ -115,6 +123,55 @@ bool save_calendar(const std::string& name) {
   return reporter.failures == 0 && dirty && !*dirty;
 }
 
+// A whole number of 1 to 9999 written in `word`.
+std::optional<int> count_word(const std::string& word) {
+  if (word.empty() || word.size() > 4 || word.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int n = std::stoi(word);
+  if (n < 1) return std::nullopt;
+  return n;
+}
+
+// The RRULE the repeat options give the event `f`, nullopt without
+// --repeat; the reason (naming the word) when they are wrong.
+struct RepeatOptions {
+  std::optional<std::string> rrule;
+  std::string error;
+};
+RepeatOptions repeat_options(const AddRequest& request, const EventFields& f) {
+  if (!request.repeat) {
+    for (const auto& [given, name] : {std::pair{request.every, "--every"}, {request.until, "--until"},
+                                      {request.count, "--count"}})
+      if (given) return {std::nullopt, std::string(name) + " needs --repeat"};
+    return {};
+  }
+  const auto frequency = frequency_named(*request.repeat);
+  if (!frequency)
+    return {std::nullopt, "unknown repeat " + echoed_word(*request.repeat) + " (daily, weekly, monthly or yearly)"};
+  RepeatChoice choice = default_repeat(*frequency, f.start.date);
+  if (request.every) {
+    const auto n = count_word(*request.every);
+    if (!n) return {std::nullopt, "--every needs a number from 1 to 9999, not " + echoed_word(*request.every)};
+    choice.every = *n;
+  }
+  if (request.until && request.count) return {std::nullopt, "--until and --count cannot both be given"};
+  if (request.count) {
+    const auto n = count_word(*request.count);
+    if (!n) return {std::nullopt, "--count needs a number from 1 to 9999, not " + echoed_word(*request.count)};
+    choice.ends = RepeatEnds::AfterCount;
+    choice.count = *n;
+  }
+  if (request.until) {
+    const auto last = parse_date_entry(*request.until);
+    if (!last.value) return {std::nullopt, "--until " + echoed_word(*request.until) + ": " + last.reason};
+    if (*last.value < f.start.date) return {std::nullopt, "--until " + echoed_word(*request.until) + " is before the start"};
+    choice.ends = RepeatEnds::OnDate;
+    choice.until = *last.value;
+  }
+  if (auto why = repeat_error(choice, f)) return {std::nullopt, *why};
+  return {rrule_value(choice, f), ""};
+}
+
 }  // namespace
 
 std::string echoed_word(const std::string& word) {
@@ -178,6 +235,9 @@ int run_add(const std::string& install_dir, const std::vector<std::string>& args
   EventFields fields = *entry.fields;
   if (request.location) fields.location = *request.location;
   if (!fields.all_day) fields.zone = zone_for_event(request);
+  const RepeatOptions repeat = repeat_options(request, fields);
+  if (!repeat.error.empty()) return wrong_arguments(repeat.error);
+  fields.rrule = repeat.rrule;
 
   if (const int status = load_for_console(install_dir, LoadFor::Editing); status != 0) return status;
   const std::vector<std::string> names = calendar_names();

@@ -12,6 +12,8 @@ namespace mobrin {
 struct AddRequest {
   // Values of the options taking one (nullopt: not given).
   std::optional<std::string> calendar, location, zone;
+  // The repeat: a frequency word, and its interval, last date or count.
+  std::optional<std::string> repeat, every, until, count;
   // The rest, for the quick-entry grammar.
   std::vector<std::string> words;
 };

@@ -203,7 +203,19 @@ TEST(AddCommand, WrongArgumentsExitTwoWithOneLineAndChangeNoFile) {
        "mobrin: --add: not a file name of the calendars folder: Calendars/work.ics"},
       {{"--calendar", "..", "2026-03-10", "X"}, "mobrin: --add: not a file name of the calendars folder: .."},
       {{"--zone", "Mars/Olympus", "2026-03-10", "10:00", "X"}, "mobrin: --add: unknown zone: Mars/Olympus"},
-      {{"--repeat", "weekly", "2026-03-10", "X"}, "mobrin: --add: unknown option --repeat"},
+      {{"--repeat", "weekly", "--frequency", "2", "2026-03-10", "X"}, "mobrin: --add: unknown option --frequency"},
+      {{"--repeat", "fortnightly", "2026-03-10", "X"},
+       "mobrin: --add: unknown repeat fortnightly (daily, weekly, monthly or yearly)"},
+      {{"--repeat", "daily", "--count", "0", "2026-03-10", "X"},
+       "mobrin: --add: --count needs a number from 1 to 9999, not 0"},
+      {{"--repeat", "daily", "--every", "two", "2026-03-10", "X"},
+       "mobrin: --add: --every needs a number from 1 to 9999, not two"},
+      {{"--repeat", "daily", "--count", "3", "--until", "2026-03-20", "2026-03-10", "X"},
+       "mobrin: --add: --until and --count cannot both be given"},
+      {{"--repeat", "daily", "--until", "2026-03-09", "2026-03-10", "X"},
+       "mobrin: --add: --until 2026-03-09 is before the start"},
+      {{"--repeat", "daily", "--until", "2026-02-30", "2026-03-10", "X"}, "mobrin: --add: --until 2026-02-30: "},
+      {{"--count", "3", "2026-03-10", "X"}, "mobrin: --add: --count needs --repeat"},
       {{"2026-03-10", "X", "--zone"}, "mobrin: --add: --zone needs a value"},
       {{"--zone", "UTC", "--zone", "UTC", "2026-03-10", "X"}, "mobrin: --add: --zone given twice"},
       // An echoed word is cut to 60 characters and kept on one line.
@@ -223,6 +235,27 @@ TEST(AddCommand, WrongArgumentsExitTwoWithOneLineAndChangeNoFile) {
     EXPECT_TRUE(r.err.starts_with(c.line)) << shown << "\n" << r.err;
     EXPECT_EQ(f.files(), before) << shown;
   }
+}
+
+TEST(AddCommand, RepeatOptionsWriteARuleTheAgendaAndAnotherReaderFollow) {
+  const AddFolder f;
+  const std::string cal = "mobrin-default-calendar-home.ics";
+  // 09:00 in Berlin on the last date is 07:00 UTC, summer time by then.
+  const std::string standup = uid_of(
+      f.add({"--repeat", "weekly", "--every", "2", "--until", "2026-04-07", "2026-03-10", "09:00", "Standup"}));
+  const std::string rent = uid_of(f.add({"--repeat", "monthly", "--count", "3", "2026-01-31", "Rent"}));
+  const std::string file = testsupport::slurp(f.calendar(cal));
+  EXPECT_EQ(property_of(file, standup, "RRULE"), "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;UNTIL=20260407T070000Z");
+  EXPECT_EQ(property_of(file, rent, "RRULE"), "RRULE:FREQ=MONTHLY;BYMONTHDAY=31;COUNT=3");
+  const std::string agenda = f.run({"2026-01-01", "2026-12-31"}, "Europe/Berlin").out;
+  std::vector<std::string> shown;
+  for (const std::string& line : lines_of(agenda))
+    if (line.find("Standup") != std::string::npos || line.find("Rent") != std::string::npos)
+      shown.push_back(line.substr(0, 10) + " " + line.substr(line.rfind('\t') + 1));
+  EXPECT_EQ(shown, (std::vector<std::string>{"2026-01-31 Rent", "2026-03-10 Standup", "2026-03-24 Standup",
+                                             "2026-03-31 Rent", "2026-04-07 Standup", "2026-05-31 Rent"}))
+      << agenda;
+  EXPECT_EQ(problems_of(f, cal), "");
 }
 
 TEST(AddCommand, SaveBacksUpFirstAndFailsWholeWithoutItsSettings) {
