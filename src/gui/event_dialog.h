@@ -13,6 +13,7 @@
 
 #include "gui/dialog.h"
 #include "gui/form_rows.h"
+#include "gui/repeat_fields.h"
 #include "gui/time_fields.h"
 #include "gui/tk/variable.h"
 #include "gui/zone_entry.h"
@@ -54,6 +55,7 @@ class EventDialog : public Dialog {
   std::string errorlabel;  // says why the inputs cannot be stored
   std::unique_ptr<TimeFields> times;
   std::unique_ptr<ZoneEntry> zone;
+  std::unique_ptr<RepeatFields> repeat;
   // What the full form was filled with: the event's fields, which an
   // untouched input keeps exactly.
   EventFields start_fields;
@@ -115,6 +117,9 @@ class EventDialog : public Dialog {
   void make_category_row(const std::string& formframe, int row);
   void make_time_row(const std::string& formframe, RowKind kind, int row);
   void make_zone_row(const std::string& formframe, int row);
+  void make_repeat_row(const std::string& formframe, int row);
+  // The start's date typed or filled in: the Repeat row follows it.
+  void on_start_moved();
   void make_entry_row(const std::string& path, int row, const std::string& text);
   // Selects the whole text of entry `field` when it gets the focus (only
   // while it reads `only_text`, when given), so that typing replaces it.

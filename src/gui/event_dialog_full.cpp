@@ -8,6 +8,7 @@
 #include "gui/event_dialog.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
+#include "store/date_entry.h"
 #include "store/identifiers.h"
 #include "store/local_zone_name.h"
 #include "store/quick_entry.h"
@@ -57,7 +58,10 @@ void EventDialog::make_time_row(const std::string& form, RowKind kind, int row) 
     times = std::make_unique<TimeFields>(form + ".start", form + ".end", form + ".allday",
                                          timing_of(start_fields));
     for (const std::string& e : {times->start_date(), times->start_time()})
-      in.call({"bind", e, "<KeyRelease>", add_command([this] { times->on_start_changed(); })});
+      in.call({"bind", e, "<KeyRelease>", add_command([this] {
+                 times->on_start_changed();
+                 on_start_moved();
+               })});
     for (const std::string& e : {times->end_date(), times->end_time()})
       in.call({"bind", e, "<KeyRelease>", add_command([this] { times->on_end_changed(); })});
     in.call({times->allday_check, "configure", "-command", add_command([this] {
@@ -96,6 +100,28 @@ void EventDialog::make_zone_row(const std::string& form, int row) {
     style_input(localtimelabel);
   }
   in.call({"grid", zone->frame, "-row", row, "-column", 1, "-sticky", "w"});
+}
+
+void EventDialog::make_repeat_row(const std::string& form, int row) {
+  tk::Interp& in = tk::Interp::current();
+  const ical::Component* event = icsdata && icsdata->veventobj ? icsdata->veventobj.get() : nullptr;
+  // The row shows one rule: more, extra dates or an exclusion rule make
+  // the repeat the file's own. An override's repeat is its series'.
+  const bool custom = event && (event->find_all("RRULE").size() > 1 || event->find("RDATE") || event->find("EXRULE"));
+  const bool locked = event && form_role() == FormRole::Edit && event->find("RECURRENCE-ID");
+  repeat = std::make_unique<RepeatFields>(form + ".repeat", start_fields, custom, locked,
+                                          add_command([this] { repeat->on_changed(); }));
+  const Value& bg = Configs.get(setting::eventdialogbg);
+  for (const std::string& w : repeat->inputs()) style_input(w);
+  trybgconfig(repeat->frame, bg);
+  trybgconfig(repeat->frame + ".days", bg);
+  for (int d = 0; d < 7; ++d) trybgconfig(repeat->frame + ".days.d" + std::to_string(d), bg);
+  in.call({"grid", repeat->frame, "-row", row, "-column", 1, "-sticky", "w"});
+}
+
+void EventDialog::on_start_moved() {
+  if (!repeat || !times) return;
+  if (const Parsed<Edate> start = parse_date_entry(times->texts().start_date)) repeat->on_start_changed(*start.value);
 }
 
 std::string EventDialog::local_time_text() const {
@@ -141,6 +167,7 @@ std::vector<std::string> EventDialog::full_texts() const {
     out.push_back(t.all_day ? "all day" : "timed");
   }
   if (zone) out.push_back(zone->text());
+  if (repeat) out.push_back(repeat->texts());
   return out;
 }
 
@@ -196,6 +223,14 @@ std::optional<EventFields> EventDialog::fields_from_form() {
     show_form_error(*why);
     return std::nullopt;
   }
+  if (repeat) {
+    const RepeatFields::Reading reading = repeat->read(f);
+    if (!reading.error.empty()) {
+      show_form_error(reading.error);
+      return std::nullopt;
+    }
+    f.rrule = reading.rrule;
+  }
   show_form_error("");
   return f;
 }
@@ -212,6 +247,7 @@ void EventDialog::on_quick_typed() {
   show_form_error(quick.fields || blank ? "" : "Quick: " + quick.error);
   if (!quick.fields || !times) return;
   times->set(timing_of(*quick.fields));
+  on_start_moved();
   if (zone) zone->set_enabled(!quick.fields->all_day);
   in.call({summaryfld, "delete", 0, "end"});
   in.call({summaryfld, "insert", 0, quick.fields->summary});

@@ -17,6 +17,7 @@ const std::vector<FormRow>& form_row_table() {
       {"End:", RowKind::End, RowShown::Full},
       {"All day:", RowKind::AllDay, RowShown::Full},
       {"Time zone:", RowKind::Zone, RowShown::Full},
+      {"Repeat:", RowKind::Repeat, RowShown::Full},
       {"Location:", RowKind::Location, RowShown::Full},
       {"Description:", RowKind::Description, RowShown::Both},
       {"Category:", RowKind::Category, RowShown::Both},

@@ -16,6 +16,7 @@ enum class RowKind {
   End,          // date and time entries
   AllDay,       // a check box hiding the time entries
   Zone,
+  Repeat,       // how the event repeats, and its words
   Location,
   Description,
   Category,
@@ -34,8 +35,8 @@ struct FormRow {
   RowRole role = RowRole::All;
 };
 
-// Every row in the order of the form. Repeat and Reminder rows go between
-// All day and Location when their fields are edited.
+// Every row in the order of the form. A Reminder row goes between Repeat
+// and Location when reminders are edited.
 const std::vector<FormRow>& form_row_table();
 
 enum class FormRole { Create, Paste, Edit };

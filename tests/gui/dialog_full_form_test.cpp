@@ -30,6 +30,7 @@
 #include "store/tables.h"
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
+#include "support/reference_dates.h"
 
 using mobrin::AddEventDialog;
 using mobrin::Edate;
@@ -504,6 +505,65 @@ TEST_F(FullForm, PasteOfATimedEventKeepsItsTimeZoneAndAlarmOnTheNewDay) {
   EXPECT_TRUE(stored(Edate(4, 2, 2026), uid_of(pasted)));
 }
 
+// The Repeat row: a weekly series on two days with an end date, as the
+// independent reader reads its dates; a bad choice said in the form and
+// nothing stored; a rule of another program shown as custom and kept byte
+// for byte by an edit of the summary, and replaced when None is picked.
+TEST_F(FullForm, TheRepeatRowWritesASeriesAndKeepsACustomRule) {
+  auto pick = [](const std::string& box, const std::string& value) {
+    call({box, "set", value});
+    call({"event", "generate", box, "<<ComboboxSelected>>"});
+    call({"update"});
+  };
+  create(Edate(1, 4, 2027), [&](const std::string& d) {  // a Monday
+    const std::string r = d + ".form.repeat";
+    set_text(d + ".form.summary", "Standup");
+    set_times(d, {"2027-01-04", "09:00", "2027-01-04", "09:15", false, "Europe/Berlin"});
+    pick(r + ".freq", "Weekly");
+    EXPECT_EQ(call({"set", call({r + ".days.d1", "cget", "-variable"})}), "1") << "the start's weekday is ticked";
+    call({r + ".days.d1", "invoke"});  // unticked: refused
+    press(d, "Create");
+    ASSERT_TRUE(tk::Interp::current().exists(d));
+    EXPECT_EQ(call({d + ".form.error", "cget", "-text"}), "Repeat: tick at least one weekday");
+    call({r + ".days.d1", "invoke"});
+    call({r + ".days.d4", "invoke"});
+    type(r + ".every", "2");
+    pick(r + ".ends", "until");
+    type(r + ".until", "2027-02-04");
+    EXPECT_EQ(call({r + ".words", "cget", "-text"}), "Every 2 weeks on Monday and Thursday, until 2/4/2027");
+    press(d, "Create");
+  });
+  ASSERT_EQ(events_of("home.ics").size(), 1u);
+  const ical::Component& made = *events_of("home.ics")[0];
+  EXPECT_EQ(made.find("RRULE")->line(), "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=20270204T080000Z");
+  EXPECT_EQ(testsupport::reference_dates(ical::serialize(calendar("home.ics")), "2027-01-01", "2027-12-31"),
+            (V{"2027-01-04 09:00 2027-01-04 09:15 Standup", "2027-01-07 09:00 2027-01-07 09:15 Standup",
+               "2027-01-18 09:00 2027-01-18 09:15 Standup", "2027-01-21 09:00 2027-01-21 09:15 Standup",
+               "2027-02-01 09:00 2027-02-01 09:15 Standup", "2027-02-04 09:00 2027-02-04 09:15 Standup"}));
+
+  const std::string custom_rule = "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;BYHOUR=1,2";
+  stdout_lines([&] {
+    mobrin::load_calendar_text("Calendars/work.ics", "work.ics",
+                               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:c\r\nSUMMARY:Odd\r\n"
+                               "DTSTART:20260329T010000\r\n" + custom_rule + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  });
+  const EventDataPtr odd = stored(Edate(3, 29, 2026), "c");
+  ASSERT_TRUE(odd);
+  edit(odd, Edate(3, 29, 2026), [&](const std::string& d) {
+    const std::string r = d + ".form.repeat";
+    EXPECT_EQ(get(r + ".freq"), "Custom");
+    EXPECT_EQ(call({r + ".words", "cget", "-text"}), "Custom: FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;BYHOUR=1,2");
+    set_text(d + ".form.summary", "Odd, renamed");
+    press(d, "Update");
+  });
+  EXPECT_EQ(odd->veventobj->find("RRULE")->line(), custom_rule);
+  edit(odd, Edate(3, 29, 2026), [&](const std::string& d) {
+    pick(d + ".form.repeat.freq", "None");
+    press(d, "Update");
+  });
+  EXPECT_FALSE(odd->veventobj->has("RRULE"));
+}
+
 TEST_F(FullForm, TheRowsComeFromTheSettingAndTheDialog) {
   auto labels = [](const std::string& d) {
     V out;
@@ -519,7 +579,7 @@ TEST_F(FullForm, TheRowsComeFromTheSettingAndTheDialog) {
     press(d, "Cancel");
   });
   EXPECT_EQ(seen_create, (V{"Quick:", "Calendar:", "Summary:", "Start:", "End:", "All day:", "Time zone:",
-                            "Location:", "Description:", "Category:"}));
+                            "Repeat:", "Location:", "Description:", "Category:"}));
 
   stdout_lines([&] {
     mobrin::load_calendar_text("Calendars/work.ics", "work.ics",
@@ -532,8 +592,8 @@ TEST_F(FullForm, TheRowsComeFromTheSettingAndTheDialog) {
     press(d, "Cancel");
   });
   // Nothing the form cannot edit: no Details row.
-  EXPECT_EQ(seen_edit, (V{"Calendar:", "Summary:", "Start:", "End:", "All day:", "Time zone:", "Location:",
-                          "Description:", "Category:"}));
+  EXPECT_EQ(seen_edit, (V{"Calendar:", "Summary:", "Start:", "End:", "All day:", "Time zone:", "Repeat:",
+                          "Location:", "Description:", "Category:"}));
 
   use_settings({{"fullform", Value(false)}}, testsupport::dialog_settings());
   V seen_plain;
