@@ -110,7 +110,9 @@ void drop_event(MonthWindow& window, const EventDataPtr& record, const Edate& fr
       edits.push_back(copied_event(record, days, shown && shown->repeating ? &shown->instance : nullptr));
     } else if (asks_scope(*record)) {
       switch (ask_series_scope(window.root, *record, from, "Move")) {
-        case SeriesScope::Cancel: return;
+        case SeriesScope::Cancel:
+        case SeriesScope::ThisAndLater:  // not offered for a move
+          return;
         case SeriesScope::OnlyThisDate: edits = only_this_date(record, from, days); break;
         case SeriesScope::WholeSeries: edits = moved_series(record, days); break;
       }

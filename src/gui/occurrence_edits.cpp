@@ -1,6 +1,7 @@
 #include "gui/occurrence_edits.h"
 
 #include "base/names.h"
+#include "gui/form_rows.h"
 #include "gui/series_question.h"
 #include "gui/shown_occurrences.h"
 #include "gui/tk/interp.h"
@@ -26,7 +27,7 @@ bool remove_shown(const std::string& parent, const Edate& date, const EventDataP
                   const char* action) {
   const EditStep step(std::string(action) + " \"" + one_line_summary(record->summary) + "\"");
   if (asks_scope(*record)) {
-    const SeriesScope scope = ask_series_scope(parent, *record, date, action);
+    const SeriesScope scope = ask_series_scope(parent, *record, date, action, full_form_on());
     if (scope == SeriesScope::Cancel) return false;
     if (scope == SeriesScope::WholeSeries) {
       delete_whole_series(record);
@@ -43,7 +44,20 @@ bool remove_shown(const std::string& parent, const Edate& date, const EventDataP
                        .parent = parent});
       return false;
     }
-    remove_series_date(record, *shown, shown_settings());
+    if (scope == SeriesScope::OnlyThisDate) {
+      remove_series_date(record, *shown, shown_settings());
+      return true;
+    }
+    try {
+      remove_series_from(record, *shown);
+    } catch (const std::runtime_error& e) {
+      tk::message_box(tk::Interp::current(), {.type = "ok",
+                                              .icon = "error",
+                                              .title = std::string(PROGRAM) + ": series not changed",
+                                              .message = e.what(),
+                                              .parent = parent});
+      return false;
+    }
     return true;
   }
   delete_shown_event(date, record);

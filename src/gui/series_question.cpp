@@ -1,32 +1,43 @@
 #include "gui/series_question.h"
 
+#include <vector>
+
 #include "base/names.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 
 namespace mobrin {
 
-SeriesScope ask_series_scope(const std::string& parent, const EventData& record,
-                             const Edate& date, const char* action) {
+SeriesScope ask_series_scope(const std::string& parent, const EventData& record, const Edate& date,
+                             const char* action, bool later) {
   tk::Interp& in = tk::Interp::current();
   if (in.exists(SERIES_QUESTION_PATH)) in.try_call({"destroy", SERIES_QUESTION_PATH});
   char day[32];
   std::snprintf(day, sizeof day, "%02d/%02d/%04d", date.month, date.day, date.year);
-  const std::string text = "\"" + fixTkBMP(record.summary) + "\" repeats.\n" + action +
-                           " only its date of " + day + ", or the whole series?";
+  std::string text = "\"";
+  text += fixTkBMP(record.summary);
+  text += "\" repeats.\n";
+  text += action;
+  text += later ? " only its date of " + std::string(day) + ", this and later dates, or the whole series?"
+                : " only its date of " + std::string(day) + ", or the whole series?";
   // tk_dialog takes each word as given: the summary is only ever text.
+  tk::Words words{"tk_dialog", SERIES_QUESTION_PATH, std::string(PROGRAM) + ": repeating event", text,
+                  "questhead", later ? 3 : 2, "Only this date"};
+  if (later) words.emplace_back("This and later dates");
+  words.emplace_back("The whole series");
+  words.emplace_back("Cancel");
   std::string answer;
   try {
-    answer = in.call({"tk_dialog", SERIES_QUESTION_PATH,
-                      std::string(PROGRAM) + ": repeating event", text, "questhead", 2,
-                      "Only this date", "The whole series", "Cancel"});
+    answer = in.call(words);
   } catch (const tk::TclError&) {
     return SeriesScope::Cancel;  // the window went away unanswered
   }
   if (parent.size() && in.exists(parent)) tk::Interp::current().try_call({"focus", parent});
-  if (answer == "0") return SeriesScope::OnlyThisDate;
-  if (answer == "1") return SeriesScope::WholeSeries;
-  return SeriesScope::Cancel;
+  const std::vector<SeriesScope> scopes =
+      later ? std::vector<SeriesScope>{SeriesScope::OnlyThisDate, SeriesScope::ThisAndLater, SeriesScope::WholeSeries}
+            : std::vector<SeriesScope>{SeriesScope::OnlyThisDate, SeriesScope::WholeSeries};
+  const std::size_t picked = answer.empty() ? scopes.size() : std::stoul(answer);
+  return picked < scopes.size() ? scopes[picked] : SeriesScope::Cancel;
 }
 
 }  // namespace mobrin

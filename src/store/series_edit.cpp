@@ -1,15 +1,18 @@
 #include "store/series_edit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "base/ascii.h"
 #include "ical/datetime.h"
 #include "ical/text.h"
 #include "store/civil_time.h"
 #include "store/edit.h"
+#include "store/view_notices.h"
 #include "store/queries.h"
 #include "store/store_edit.h"
 #include "store/tables.h"
@@ -183,6 +186,103 @@ void remove_series_date(const EventDataPtr& record, const Occurrence& shown, con
   add_exdate(record->calendar, *series, civil_value(named, series_start.has_time));
   if (next) move_range(record, series_dtstart, series_start, named, *next, zones);
   else remove_event(record);
+}
+
+namespace {
+
+// `rule` (an RRULE value) ending with UNTIL=`until`: its COUNT and UNTIL
+// give way, every other part keeps its text and place.
+std::string rule_until(std::string_view rule, const std::string& until) {
+  std::string kept;
+  while (!rule.empty()) {
+    const std::size_t semi = rule.find(';');
+    const std::string_view part = rule.substr(0, semi);
+    rule = semi == std::string_view::npos ? std::string_view() : rule.substr(semi + 1);
+    const std::string name = to_upper_ascii(part.substr(0, part.find('=')));
+    if (name == "COUNT" || name == "UNTIL" || part.empty()) continue;
+    kept += (kept.empty() ? "" : ";") + std::string(part);
+  }
+  return kept + ";UNTIL=" + until;
+}
+
+// The values of `list` (an RDATE or EXDATE) naming dates before `from` (a
+// wall time of the series' start), comma-joined; empty when none is.
+std::string values_before(const ical::Property& list, CivilSeconds from, const Written& series_start,
+                          const std::string& calendar, ZoneResolver& zones) {
+  std::string kept;
+  std::string_view values = list.value();
+  while (!values.empty()) {
+    const std::size_t comma = values.find(',');
+    const std::string_view value = values.substr(0, comma);
+    values = comma == std::string_view::npos ? std::string_view() : values.substr(comma + 1);
+    // A PERIOD's start names its date.
+    const ical::Property one(std::string(list.name()), list.params(), std::string(value.substr(0, value.find('/'))));
+    if (named_date(read_written(one, calendar, zones), series_start) < from)
+      kept += (kept.empty() ? "" : ",") + std::string(value);
+  }
+  return kept;
+}
+
+}  // namespace
+
+void remove_series_from(const EventDataPtr& record, const Occurrence& shown) {
+  if (!record->veventobj) throw std::logic_error("event " + record->uid + " has no component");
+  const ical::ComponentPtr series = series_of(*record);
+  if (!series) throw std::logic_error("event " + record->uid + " belongs to no series");
+  if (!series->has("DTSTART")) throw std::logic_error("series " + record->uid + " has no DTSTART");
+  ZoneResolver zones;
+  const ical::Property& dtstart = *series->find("DTSTART");
+  const Written start = read_written(dtstart, record->calendar, zones);
+  // The original date: an override's shows where its RECURRENCE-ID says.
+  CivilSeconds from = civil_seconds(shown.instance);
+  if (series != record->veventobj && !shown.repeating)
+    from = named_date(read_written(*record->veventobj->find("RECURRENCE-ID"), record->calendar, zones), start);
+  if (from <= start.wall) return delete_whole_series(record);
+
+  auto ended = std::make_shared<ical::Component>(*series);
+  if (const ical::Property* rule = series->find("RRULE")) {
+    std::string until;
+    if (!start.has_time) {
+      until = format_value((day_of(from) - 1) * SECONDS_PER_DAY, false, false);
+    } else if (start.zone) {
+      until = format_value(start.zone->to_utc(from) - 1, true, true);
+    } else if (const auto tzid = dtstart.param("TZID")) {
+      throw std::runtime_error("the zone " + *tzid + " of \"" + one_line_summary(record->summary) +
+                               "\" is not known, so its series cannot be ended at a date");
+    } else {
+      until = format_value(from - 1, true, false);  // floating
+    }
+    ended->replace(ical::Property("RRULE", rule->params(), rule_until(rule->value(), until)));
+    // Its dates changed: a new version, as any change of its times.
+    const ical::Property* sequence = series->find("SEQUENCE");
+    const long was = sequence ? std::strtol(std::string(sequence->value()).c_str(), nullptr, 10) : 0;
+    ended->replace(ical::Property("SEQUENCE", "", std::to_string(was + 1)));
+  }
+  for (const char* name : {"RDATE", "EXDATE"}) {
+    std::vector<ical::Property> kept;
+    bool changed = false;
+    for (const ical::Property* list : ended->find_all(name)) {
+      const std::string before = values_before(*list, from, start, record->calendar, zones);
+      changed = changed || before != list->value();
+      if (!before.empty()) kept.emplace_back(name, list->params(), before);
+    }
+    if (!changed) continue;
+    if (kept.size() == 1 && ended->find_all(name).size() == 1) {
+      ended->replace(std::move(kept.front()));  // in its place
+      continue;
+    }
+    ended->remove_all(name);
+    for (ical::Property& p : kept) ended->add(std::move(p));
+  }
+  // The overrides of the dates left out go with them.
+  std::vector<EventDataPtr> later_overrides;
+  for (const ical::ComponentPtr& vevent : events_with_uid(*calendar_of(*record), record->uid)) {
+    const ical::Property* rid = vevent->find("RECURRENCE-ID");
+    if (rid && named_date(read_written(*rid, record->calendar, zones), start) >= from)
+      later_overrides.push_back(vevent == record->veventobj ? record : record_holding(record->calendar, *vevent));
+  }
+  apply(StoreEdit::replace(record_holding(record->calendar, *series), ended));
+  for (const EventDataPtr& r : later_overrides) apply(StoreEdit::remove(r));
 }
 
 void delete_whole_series(const EventDataPtr& record) {

@@ -157,4 +157,40 @@ TEST_F(SeriesRemovalTest, EveryDateOfTheSeriesAsksAndTakesWhatWasChosen) {
   }
 }
 
+// With the full form the question also offers "This and later dates": the
+// series ends before the date, and the change of later dates goes with it;
+// the date moved before it stays.
+TEST_F(SeriesRemovalTest, ThisAndLaterDatesEndTheSeriesBeforeTheDate) {
+  use_settings({{"expandrepeats", Value(true)},
+                {"spandays", Value(true)},
+                {"localzones", Value(true)},
+                {"showtimes", Value(true)},
+                {"fullform", Value(true)}},
+               testsupport::dialog_settings());
+  stdout_lines([] { mobrin::load_calendar_text("Calendars/work.ics", "work.ics", CALENDAR); });
+  mobrin::forget_shown_occurrences();
+  auto w = window_on("3/1/2025");
+  const auto [record, entry] = w1_on(w, 17);
+  ASSERT_TRUE(record);
+  std::string question;
+  when_dialog(EDIT, [&](const std::string& d) {
+    when_dialog(SERIES, [&](const std::string& q) {
+      question = tk::Interp::current().call({q + ".msg", "cget", "-text"});
+      press(q, "This and later dates");
+    });
+    press(d, "Delete");
+  });
+  stdout_lines([&] { w->onLeftClick_Event__Edit(Edate(3, 17, 2025), record, entry); });
+  EXPECT_NE(question.find("this and later dates"), std::string::npos) << question;
+  const std::string file = calendar_file();
+  EXPECT_NE(file.find("RRULE:FREQ=WEEKLY;UNTIL=20250317T115959Z\r\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("Tuesdays"), std::string::npos) << file;
+  EXPECT_NE(file.find("Moved"), std::string::npos) << file;
+  for (const auto& [d, want] : std::vector<std::pair<int, V>>{
+           {3, {"12:00 Standup"}}, {11, {"15:00 Moved"}}, {12, {"Trip"}}, {17, {}}, {24, {}}, {25, {}}, {31, {}}})
+    EXPECT_EQ(texts(w, d), want) << "March " << d;
+  EXPECT_TRUE(dirty("work.ics"));
+  EXPECT_TRUE(callback_errors.empty());
+}
+
 }  // namespace

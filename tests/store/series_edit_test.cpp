@@ -16,6 +16,7 @@
 #include "store/queries.h"
 #include "store/tables.h"
 #include "store_fixture.h"
+#include "support/reference_dates.h"
 
 using namespace mobrin;
 
@@ -218,6 +219,81 @@ TEST_F(SeriesEditTest, AnOverrideKnowsItsSeries) {
   EXPECT_TRUE(is_series_override(*moved));
   EXPECT_FALSE(is_series_override(*series));
   EXPECT_FALSE(is_series_override(*orphan));
+}
+
+// "This and later dates": the series ends before the date, as an
+// independent reader reads the file; EXDATEs, RDATEs and overrides of the
+// dates left out go; every other line stays as written.
+TEST_F(SeriesEditTest, LeavingOutADateAndEveryLaterOneEndsTheSeriesAsAnotherReaderReadsIt) {
+  const std::string with_overrides =
+      series_with({"20250310T120000,20250407T120000"}) +
+      override_of("RECURRENCE-ID;TZID=Europe/London:20250317T120000", "20250317T140000", "20250317T150000",
+                  "Standup, later") +
+      override_of("RECURRENCE-ID;TZID=Europe/London:20250331T120000", "20250401T120000", "20250401T130000",
+                  "Standup, moved") +
+      OTHER;
+  const std::string all_day =
+      "BEGIN:VEVENT\r\nUID:w1\r\nDTSTAMP:20250101T090000Z\r\nDTSTART;VALUE=DATE:20250301\r\n"
+      "RRULE:FREQ=DAILY;UNTIL=20250310\r\nRDATE;VALUE=DATE:20250302,20250320\r\nSUMMARY:Fair\r\nEND:VEVENT\r\n";
+  const std::string floating =
+      "BEGIN:VEVENT\r\nUID:w1\r\nDTSTAMP:20250101T090000Z\r\nDTSTART:20250301T100000\r\n"
+      "DURATION:PT1H\r\nRRULE:COUNT=5;FREQ=DAILY\r\nSUMMARY:Walk\r\nEND:VEVENT\r\n";
+  struct Case {
+    const char* what;
+    std::string events;
+    Edate from;
+    V dates;        // what the reader reads of 2025 afterwards
+    V series_lines;  // the series' RRULE, RDATE and EXDATE lines afterwards
+  };
+  const Case cases[] = {
+      {"from a date of the series", with_overrides, Edate(3, 24, 2025),
+       {"2025-03-03 12:00 2025-03-03 13:00 Standup", "2025-03-12 2025-03-12 Trip",
+        "2025-03-17 14:00 2025-03-17 15:00 Standup, later"},
+       {"RRULE:FREQ=WEEKLY;UNTIL=20250324T115959Z", "EXDATE;TZID=Europe/London:20250310T120000"}},
+      {"from the date of an override", with_overrides, Edate(3, 17, 2025),
+       {"2025-03-03 12:00 2025-03-03 13:00 Standup", "2025-03-12 2025-03-12 Trip"},
+       {"RRULE:FREQ=WEEKLY;UNTIL=20250317T115959Z", "EXDATE;TZID=Europe/London:20250310T120000"}},
+      {"from the first date", with_overrides, Edate(3, 3, 2025), {"2025-03-12 2025-03-12 Trip"}, {}},
+      {"all day, with extra dates", all_day, Edate(3, 4, 2025),
+       {"2025-03-01 2025-03-01 Fair", "2025-03-02 2025-03-02 Fair", "2025-03-03 2025-03-03 Fair"},
+       {"RRULE:FREQ=DAILY;UNTIL=20250303", "RDATE;VALUE=DATE:20250302"}},
+      {"floating, its COUNT giving way", floating, Edate(3, 3, 2025),
+       {"2025-03-01 10:00 2025-03-01 11:00 Walk", "2025-03-02 10:00 2025-03-02 11:00 Walk"},
+       {"RRULE:FREQ=DAILY;UNTIL=20250303T095959"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.events);
+    const std::string before = file();
+    const Occurrence o = occurrence_on(c.from);
+    ASSERT_TRUE(o.record);
+    remove_series_from(o.record, o);
+    EXPECT_EQ(testsupport::reference_dates(file(), "2025-01-01", "2025-12-31"), c.dates);
+    V series_lines, other_lines_before, other_lines_after;
+    auto split = [](const std::string& text, V& other, V* series) {
+      std::string line;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        line = text.substr(at, end - at);
+        at = end + 2;
+        const bool dates = line.starts_with("RRULE") || line.starts_with("RDATE") || line.starts_with("EXDATE");
+        if (dates && series) series->push_back(line);
+        else if (!dates && !line.starts_with("SEQUENCE")) other.push_back(line);
+      }
+    };
+    split(before, other_lines_before, nullptr);
+    split(file(), other_lines_after, &series_lines);
+    EXPECT_EQ(series_lines, c.series_lines);
+    if (!c.series_lines.empty()) {
+      // Only the overrides of dates left out are gone from the other lines.
+      for (const std::string& line : other_lines_after)
+        EXPECT_NE(std::find(other_lines_before.begin(), other_lines_before.end(), line), other_lines_before.end())
+            << line;
+      EXPECT_NE(file().find("SEQUENCE:1\r\n"), std::string::npos) << "a new version of the series";
+    }
+    EXPECT_EQ(file().find("X-OTHER") != std::string::npos, c.events.find("X-OTHER") != std::string::npos &&
+                                                               !c.series_lines.empty());
+  }
 }
 
 }  // namespace
