@@ -8,6 +8,7 @@
 #include "gui/tk/message_box.h"
 #include "store/edit.h"
 #include "store/series_edit.h"
+#include "store/series_split.h"
 #include "store/undo_history.h"
 #include "store/view_notices.h"
 

@@ -10,6 +10,7 @@
 #include "store/event_fields.h"
 #include "store/identifiers.h"
 #include "store/series_edit.h"
+#include "store/series_parts.h"
 #include "store/tables.h"
 #include "store/zones.h"
 
@@ -122,12 +123,6 @@ void shift_date_lists(ical::Component& vevent, std::string_view name, int days, 
   if (moved.empty()) return;
   vevent.remove_all(name);
   for (auto& p : moved) vevent.add(std::move(p));
-}
-
-const ical::ComponentPtr& calendar_of(const EventData& record) {
-  const ical::ComponentPtr* cal = CalendarsTable.find(record.calendar);
-  if (!cal || !*cal) throw std::out_of_range("no calendar named " + record.calendar);
-  return *cal;
 }
 
 }  // namespace

@@ -16,84 +16,11 @@
 #include "store/queries.h"
 #include "store/store_edit.h"
 #include "store/tables.h"
+#include "store/series_parts.h"
 #include "store/zones.h"
 
 namespace mobrin {
 namespace {
-
-const ical::ComponentPtr& calendar_of(const EventData& record) {
-  const ical::ComponentPtr* cal = CalendarsTable.find(record.calendar);
-  if (!cal || !*cal) throw std::out_of_range("no calendar named " + record.calendar);
-  return *cal;
-}
-
-bool has_uid(const ical::Component& vevent, const std::string& uid) {
-  const ical::Property* p = vevent.find("UID");
-  return p && ical::text_unescape(p->value()) == uid;
-}
-
-bool is_series(const ical::Component& vevent) {
-  return !vevent.has("RECURRENCE-ID") && (vevent.has("RRULE") || vevent.has("RDATE"));
-}
-
-// The VEVENTs of `calendar` with this UID, in file order.
-std::vector<ical::ComponentPtr> events_with_uid(const ical::Component& calendar, const std::string& uid) {
-  std::vector<ical::ComponentPtr> found;
-  for (const auto& item : calendar.items())
-    if (const auto* child = std::get_if<ical::ComponentPtr>(&item))
-      if ((*child)->name() == "VEVENT" && has_uid(**child, uid)) found.push_back(*child);
-  return found;
-}
-
-// A DATE or DATE-TIME property as written, with the zone it is written in:
-// UTC for a trailing Z, its TZID's zone, else none (DATE, floating, a TZID
-// not known), when the time is taken as written.
-struct Written {
-  CivilSeconds wall = 0;
-  bool has_time = false;
-  bool utc = false;
-  const Zone* zone = nullptr;
-};
-
-Written read_written(const ical::Property& p, const std::string& calendar, ZoneResolver& zones) {
-  const std::string_view raw = p.value();
-  const auto v = ical::parse_date_or_datetime(raw);
-  if (!v) throw std::logic_error(std::string(p.name()) + " of an event of " + calendar + " is no date");
-  Written w{civil_seconds(*v), v->has_time, false, nullptr};
-  if (!w.has_time) return w;
-  w.utc = raw.back() == 'Z' || raw.back() == 'z';
-  if (w.utc) w.zone = &utc_zone();
-  else if (const auto tzid = p.param("TZID")) w.zone = zones.find(calendar, *CalendarsTable.at(calendar), *tzid);
-  return w;
-}
-
-// `w` as a wall time of `target`.
-CivilSeconds wall_in(const Written& w, const Zone* target) {
-  if (!w.zone || !target || w.zone == target) return w.wall;
-  return target->from_utc(w.zone->to_utc(w.wall));
-}
-
-// A wall time of `source` as a wall time of `w`'s zone.
-CivilSeconds wall_back(CivilSeconds wall, const Zone* source, const Written& w) {
-  if (!w.zone || !source || w.zone == source) return wall;
-  return w.zone->from_utc(source->to_utc(wall));
-}
-
-std::string format_value(CivilSeconds wall, bool has_time, bool utc) {
-  const ical::DateTimeValue v = civil_value(wall, has_time);
-  if (!has_time) return ical::format_date(v.year, v.month, v.day);
-  return ical::format_datetime(v.year, v.month, v.day, v.hour, v.minute, v.second) + (utc ? "Z" : "");
-}
-
-// The date an override's RECURRENCE-ID names, as a wall time of the
-// series' start in its value type: what an EXDATE of that date holds.
-CivilSeconds named_date(const Written& named, const Written& series_start) {
-  CivilSeconds wall = wall_in(named, series_start.zone);
-  if (series_start.has_time && !named.has_time)  // a DATE naming a timed date: its time of day
-    wall += series_start.wall - day_of(series_start.wall) * SECONDS_PER_DAY;
-  if (!series_start.has_time) wall = day_of(wall) * SECONDS_PER_DAY;
-  return wall;
-}
 
 void remove_event(const EventDataPtr& record) { apply(StoreEdit::remove(record)); }
 
@@ -186,103 +113,6 @@ void remove_series_date(const EventDataPtr& record, const Occurrence& shown, con
   add_exdate(record->calendar, *series, civil_value(named, series_start.has_time));
   if (next) move_range(record, series_dtstart, series_start, named, *next, zones);
   else remove_event(record);
-}
-
-namespace {
-
-// `rule` (an RRULE value) ending with UNTIL=`until`: its COUNT and UNTIL
-// give way, every other part keeps its text and place.
-std::string rule_until(std::string_view rule, const std::string& until) {
-  std::string kept;
-  while (!rule.empty()) {
-    const std::size_t semi = rule.find(';');
-    const std::string_view part = rule.substr(0, semi);
-    rule = semi == std::string_view::npos ? std::string_view() : rule.substr(semi + 1);
-    const std::string name = to_upper_ascii(part.substr(0, part.find('=')));
-    if (name == "COUNT" || name == "UNTIL" || part.empty()) continue;
-    kept += (kept.empty() ? "" : ";") + std::string(part);
-  }
-  return kept + ";UNTIL=" + until;
-}
-
-// The values of `list` (an RDATE or EXDATE) naming dates before `from` (a
-// wall time of the series' start), comma-joined; empty when none is.
-std::string values_before(const ical::Property& list, CivilSeconds from, const Written& series_start,
-                          const std::string& calendar, ZoneResolver& zones) {
-  std::string kept;
-  std::string_view values = list.value();
-  while (!values.empty()) {
-    const std::size_t comma = values.find(',');
-    const std::string_view value = values.substr(0, comma);
-    values = comma == std::string_view::npos ? std::string_view() : values.substr(comma + 1);
-    // A PERIOD's start names its date.
-    const ical::Property one(std::string(list.name()), list.params(), std::string(value.substr(0, value.find('/'))));
-    if (named_date(read_written(one, calendar, zones), series_start) < from)
-      kept += (kept.empty() ? "" : ",") + std::string(value);
-  }
-  return kept;
-}
-
-}  // namespace
-
-void remove_series_from(const EventDataPtr& record, const Occurrence& shown) {
-  if (!record->veventobj) throw std::logic_error("event " + record->uid + " has no component");
-  const ical::ComponentPtr series = series_of(*record);
-  if (!series) throw std::logic_error("event " + record->uid + " belongs to no series");
-  if (!series->has("DTSTART")) throw std::logic_error("series " + record->uid + " has no DTSTART");
-  ZoneResolver zones;
-  const ical::Property& dtstart = *series->find("DTSTART");
-  const Written start = read_written(dtstart, record->calendar, zones);
-  // The original date: an override's shows where its RECURRENCE-ID says.
-  CivilSeconds from = civil_seconds(shown.instance);
-  if (series != record->veventobj && !shown.repeating)
-    from = named_date(read_written(*record->veventobj->find("RECURRENCE-ID"), record->calendar, zones), start);
-  if (from <= start.wall) return delete_whole_series(record);
-
-  auto ended = std::make_shared<ical::Component>(*series);
-  if (const ical::Property* rule = series->find("RRULE")) {
-    std::string until;
-    if (!start.has_time) {
-      until = format_value((day_of(from) - 1) * SECONDS_PER_DAY, false, false);
-    } else if (start.zone) {
-      until = format_value(start.zone->to_utc(from) - 1, true, true);
-    } else if (const auto tzid = dtstart.param("TZID")) {
-      throw std::runtime_error("the zone " + *tzid + " of \"" + one_line_summary(record->summary) +
-                               "\" is not known, so its series cannot be ended at a date");
-    } else {
-      until = format_value(from - 1, true, false);  // floating
-    }
-    ended->replace(ical::Property("RRULE", rule->params(), rule_until(rule->value(), until)));
-    // Its dates changed: a new version, as any change of its times.
-    const ical::Property* sequence = series->find("SEQUENCE");
-    const long was = sequence ? std::strtol(std::string(sequence->value()).c_str(), nullptr, 10) : 0;
-    ended->replace(ical::Property("SEQUENCE", "", std::to_string(was + 1)));
-  }
-  for (const char* name : {"RDATE", "EXDATE"}) {
-    std::vector<ical::Property> kept;
-    bool changed = false;
-    for (const ical::Property* list : ended->find_all(name)) {
-      const std::string before = values_before(*list, from, start, record->calendar, zones);
-      changed = changed || before != list->value();
-      if (!before.empty()) kept.emplace_back(name, list->params(), before);
-    }
-    if (!changed) continue;
-    if (kept.size() == 1 && ended->find_all(name).size() == 1) {
-      ended->replace(std::move(kept.front()));  // in its place
-      continue;
-    }
-    ended->remove_all(name);
-    for (ical::Property& p : kept) ended->add(std::move(p));
-  }
-  // The overrides of the dates left out go with them.
-  std::vector<EventDataPtr> later_overrides;
-  for (const ical::ComponentPtr& vevent : events_with_uid(*calendar_of(*record), record->uid)) {
-    const ical::Property* rid = vevent->find("RECURRENCE-ID");
-    if (rid && named_date(read_written(*rid, record->calendar, zones), start) >= from)
-      later_overrides.push_back(vevent == record->veventobj ? record : record_holding(record->calendar, *vevent));
-  }
-  apply(StoreEdit::replace(record_holding(record->calendar, *series), ended));
-  for (const EventDataPtr& r : later_overrides) apply(StoreEdit::remove(r));
 }
 
 void delete_whole_series(const EventDataPtr& record) {

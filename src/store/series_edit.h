@@ -31,15 +31,6 @@ bool is_series_override(const EventData& record);
 void remove_series_date(const EventDataPtr& record, const Occurrence& shown,
                         const ViewSettings& settings);
 
-// Leaves out the date `shown` of the series `record` belongs to and every
-// later one: the series' rule ends before it (an UNTIL in the form RFC 5545
-// asks: a date for an all-day series, UTC for one in a zone, local for a
-// floating one; it takes a COUNT's place), its RDATE and EXDATE dates from
-// then on go, and so do the overrides of those dates. From the series'
-// first date, the whole series goes. Throws, changing nothing, when the
-// series' zone is not known (no UNTIL could be written for it).
-void remove_series_from(const EventDataPtr& record, const Occurrence& shown);
-
 // Removes every VEVENT of `record`'s UID in its calendar (the series and all
 // its overrides) and their records from EventsTable; each record keeps its
 // detached component. An event without a UID goes alone.

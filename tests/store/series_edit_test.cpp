@@ -3,6 +3,7 @@
 // override, and every other byte of the calendar stays. What the view shows
 // afterwards is asked of the occurrence view itself.
 #include "store/series_edit.h"
+#include "store/series_split.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,44 @@ TEST_F(SeriesEditTest, LeavingOutADateAndEveryLaterOneEndsTheSeriesAsAnotherRead
     EXPECT_EQ(file().find("X-OTHER") != std::string::npos, c.events.find("X-OTHER") != std::string::npos &&
                                                                !c.series_lines.empty());
   }
+}
+
+// Split at a date with nothing changed, a series gives the same dates as
+// before, as another reader reads them: the later part under a new UID with
+// the dates its COUNT has left, the EXDATEs and overrides of its dates.
+TEST_F(SeriesEditTest, ASplitSeriesKeepsEveryDateAndHandsTheLaterOnesToANewUid) {
+  load(series_with({"20250310T120000,20250331T120000"}) +
+       override_of("RECURRENCE-ID;TZID=Europe/London:20250317T120000", "20250317T140000", "20250317T150000",
+                   "Standup, later") +
+       override_of("RECURRENCE-ID;TZID=Europe/London:20250324T120000", "20250325T120000", "20250325T130000",
+                   "Standup, Tuesday") +
+       OTHER);
+  const V before = testsupport::reference_dates(file(), "2025-01-01", "2025-12-31");
+  ASSERT_EQ(before, (V{"2025-03-03 12:00 2025-03-03 13:00 Standup", "2025-03-12 2025-03-12 Trip",
+                       "2025-03-17 14:00 2025-03-17 15:00 Standup, later",
+                       "2025-03-25 12:00 2025-03-25 13:00 Standup, Tuesday",
+                       "2025-04-07 12:00 2025-04-07 13:00 Standup"}));
+  const Occurrence o = occurrence_on(Edate(3, 25, 2025));  // the override of the 24th
+  ASSERT_TRUE(o.record);
+  const std::vector<StoreEdit> edits = split_series(o.record, o, "w2");
+  for (const StoreEdit& e : edits) apply(e);
+  EXPECT_EQ(testsupport::reference_dates(file(), "2025-01-01", "2025-12-31"), before);
+  const std::string text = file();
+  auto count = [&text](const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("UID:w2\r\n"), 2u) << text;  // the later series and its override
+  EXPECT_EQ(count("UID:w1\r\n"), 2u) << text;  // the earlier series and its override
+  EXPECT_NE(text.find("RRULE:FREQ=WEEKLY;UNTIL=20250324T115959Z\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("RRULE:FREQ=WEEKLY;COUNT=3\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("EXDATE;TZID=Europe/London:20250310T120000\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("EXDATE;TZID=Europe/London:20250331T120000\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("DTSTART;TZID=Europe/London:20250324T120000\r\n"), std::string::npos) << text;
+  // From the first date there is nothing to split.
+  const Occurrence first = occurrence_on(Edate(3, 3, 2025));
+  EXPECT_TRUE(split_series(first.record, first, "w3").empty());
 }
 
 }  // namespace
