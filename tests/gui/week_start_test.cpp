@@ -78,21 +78,23 @@ TEST_F(WeekStartTest, FirstCellIsTheWeeksStartOnOrBeforeTheFirst) {
     testsupport::use_settings({{"weekstart", Value(setting)}});
     const bool monday = setting == std::string("monday");
     auto w = window_on("1/1/2026");
-    EXPECT_EQ(day_names(w), monday ? V{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}
-                                   : V{"Sat", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri"});
+    const V names = monday ? V{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}
+                           : V{"Sat", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri"};
+    EXPECT_EQ(day_names(w), names);
     for (const Case& c : cases) {
       stdout_lines([&] { w->onGoToDate(std::to_string(c.month) + "/15/2026"); });
       const int* cell = monday ? c.monday_first : c.saturday_first;
       const int lead = days_before_first(2026, c.month, cell[0], cell[1], cell[2]);
       ASSERT_GE(lead, 0);
       ASSERT_LT(lead, 7);
-      const int days = mobrin::ical::days_in_month(2026, c.month);
+      const int days = ical::days_in_month(2026, c.month);
       EXPECT_EQ(w->viewdate.day_to_index(1), lead) << setting << " month " << c.month << ": " << cells(w);
       EXPECT_EQ(w->viewdate.day_to_index(days), lead + days - 1) << setting << " month " << c.month;
       // What Tk shows: the 1st's number in its cell, the cell before it blank.
       EXPECT_EQ(option(w->daywidgets[static_cast<std::size_t>(lead)].label, "-text"), "1");
-      if (lead > 0)
+      if (lead > 0) {
         EXPECT_EQ(option(w->daywidgets[static_cast<std::size_t>(lead - 1)].frame, "-background"), "black");
+      }
       // The shaded 15th sits in its column of the names row.
       const int column = w->viewdate.day_to_index(15) % 7;
       const int weekday = mobrin::weekday_of(2026, c.month, 15);
