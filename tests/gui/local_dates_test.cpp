@@ -31,11 +31,14 @@ class LocalDatesTest : public testsupport::GuiTest {
     });
     return w;
   }
-  // Types `text` into the GoTo entry and presses Return; the popups it
-  // opened are added to `seen`.
-  void type_goto(const MonthWindowPtr& w, const std::string& text,
-                 const std::shared_ptr<std::vector<testsupport::SeenBox>>& seen) {
-    testsupport::answer_message_boxes(".", {"ok"}, seen);
+  // Types `text` into the GoTo entry and presses Return; with `refused`,
+  // answers the popup that must open and returns what it showed. (An
+  // answerer is only set for a popup that is due: a spare one would answer
+  // a later test's box.)
+  std::vector<testsupport::SeenBox> type_goto(const MonthWindowPtr& w, const std::string& text,
+                                              bool refused = false) {
+    auto seen = std::make_shared<std::vector<testsupport::SeenBox>>();
+    if (refused) testsupport::answer_message_boxes(".", {"ok"}, seen);
     in().call({w->dateentry, "delete", 0, "end"});
     in().call({w->dateentry, "insert", 0, text});
     in().call({"focus", "-force", w->dateentry});
@@ -44,6 +47,7 @@ class LocalDatesTest : public testsupport::GuiTest {
       in().call({"event", "generate", w->dateentry, "<Return>"});
       in().update();
     });
+    return *seen;
   }
   static std::string mdy(const MonthWindowPtr& w) {
     return std::to_string(w->viewdate.month()) + "/" + std::to_string(w->viewdate.day()) + "/" +
@@ -70,16 +74,14 @@ TEST_F(LocalDatesTest, GoToTakesTheLocalesShortFormBesideTheOthers) {
   for (const Case& c : cases) {
     LocaleEnvironment env(c.locale);
     auto w = window_on("3/15/2025");
-    auto seen = std::make_shared<std::vector<testsupport::SeenBox>>();
-    type_goto(w, c.typed, seen);
+    const auto seen = type_goto(w, c.typed, !c.lands);
     if (c.lands) {
-      EXPECT_TRUE(seen->empty()) << c.locale << " " << c.typed << ": " << (*seen)[0].message;
       EXPECT_EQ(mdy(w), c.lands) << c.locale << " " << c.typed;
       EXPECT_EQ(w->prior_shaded_day, w->daywidgets[w->viewdate.day_to_index(w->viewdate.day())].frame);
     } else {
-      ASSERT_EQ(seen->size(), 1u) << c.locale << " " << c.typed;
-      EXPECT_EQ((*seen)[0].title, "Mobrin: date format error");
-      EXPECT_EQ((*seen)[0].message, "Please enter a valid date as dd.MM.yyyy, MM/DD/YYYY or YYYY-MM-DD.");
+      ASSERT_EQ(seen.size(), 1u) << c.locale << " " << c.typed;
+      EXPECT_EQ(seen[0].title, "Mobrin: date format error");
+      EXPECT_EQ(seen[0].message, "Please enter a valid date as dd.MM.yyyy, MM/DD/YYYY or YYYY-MM-DD.");
       EXPECT_EQ(mdy(w), "3/15/2025");
     }
     mobrin::close_all_month_windows();
@@ -100,15 +102,12 @@ TEST_F(LocalDatesTest, WithoutLocalNamesGoToKeepsMonthDayYearAlone) {
   LocaleEnvironment env("de_DE.UTF-8");
   auto w = window_on("3/15/2025");
   for (const char* typed : {"24.12.2026", "2026-12-24"}) {
-    auto seen = std::make_shared<std::vector<testsupport::SeenBox>>();
-    type_goto(w, typed, seen);
-    ASSERT_EQ(seen->size(), 1u) << typed;
-    EXPECT_EQ((*seen)[0].message, "Please enter a valid date as \"MM/DD/YYYY\".");
+    const auto seen = type_goto(w, typed, true);
+    ASSERT_EQ(seen.size(), 1u) << typed;
+    EXPECT_EQ(seen[0].message, "Please enter a valid date as \"MM/DD/YYYY\".");
     EXPECT_EQ(mdy(w), "3/15/2025");
   }
-  auto seen = std::make_shared<std::vector<testsupport::SeenBox>>();
-  type_goto(w, "12/24/2026", seen);
-  EXPECT_TRUE(seen->empty());
+  type_goto(w, "12/24/2026");
   EXPECT_EQ(mdy(w), "12/24/2026");
 }
 
