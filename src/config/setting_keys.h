@@ -30,6 +30,12 @@ inline constexpr std::string_view undo = "undo";
 // moving events by dragging (false when missing).
 inline constexpr std::string_view fullform = "fullform";
 
+// The first day of the week: sunday (when missing), monday, saturday or
+// locale; and month, day names and typed dates in the locale's language
+// (false when missing).
+inline constexpr std::string_view weekstart = "weekstart";
+inline constexpr std::string_view localnames = "localnames";
+
 // The month window.
 inline constexpr std::string_view rootbg = "rootbg";
 inline constexpr std::string_view initwinsize = "initwinsize";

@@ -10,6 +10,7 @@
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "store/edit.h"
+#include "store/locale_settings.h"
 
 namespace mobrin {
 
@@ -34,7 +35,7 @@ int EditEventDialog::make_notes(const std::string& formframe, int row) {
   // Opened from one of its dates: the form is the whole series'.
   const std::string note = formframe + ".repeats";
   in.call({"label", note, "-text",
-           "This event repeats; you opened its date of " + edate.as_string() +
+           "This event repeats; you opened its date of " + shown_date(edate, edate.as_string()) +
                ". Update changes every date.",
            "-anchor", "w"});
   in.call({"grid", note, "-row", row, "-column", 0, "-columnspan", 2, "-sticky", "w"});

@@ -11,6 +11,7 @@
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
+#include "store/locale_settings.h"
 
 namespace mobrin {
 namespace {
@@ -157,7 +158,7 @@ void EventDialog::make_row(const std::string& form, const FormRow& row, int at) 
   switch (row.kind) {
     case RowKind::Date: {
       const std::string date = form + ".date";
-      in.call({"label", date, "-text", edate.as_string(), "-relief", "ridge"});
+      in.call({"label", date, "-text", shown_date(edate, edate.as_string()), "-relief", "ridge"});
       in.call({"grid", date, "-row", at, "-column", 1, "-sticky", "w"});
       style_input(date);
       return;

@@ -4,6 +4,7 @@
 #include "gui/month_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -27,6 +28,7 @@
 #include "gui/window_updates.h"
 #include "gui/shown_occurrences.h"
 #include "ical/datetime.h"
+#include "store/locale_settings.h"
 #include "store/queries.h"
 
 namespace mobrin {
@@ -47,6 +49,24 @@ const char* const MONTH_NAMES[] = {"January", "February", "March",     "April",
 const char* const MONTH_ABBRS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const DAY_NAMES[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// The names over the grid's columns, from the week's first day.
+std::array<std::string, 7> weekday_row(int first_weekday) {
+  const LocaleCalendar* local = local_names_calendar();
+  std::array<std::string, 7> row;
+  for (int col = 0; col < 7; ++col) {
+    const auto day = static_cast<std::size_t>((first_weekday + col) % 7);
+    row[static_cast<std::size_t>(col)] = local ? fixTkBMP(local->short_weekday_names()[day]) : DAY_NAMES[day];
+  }
+  return row;
+}
+
+// The month and year over the grid: "March 2025", or "Mar 2025" when short.
+std::string month_title(int year, int month, bool abbreviated) {
+  if (const LocaleCalendar* local = local_names_calendar())
+    return fixTkBMP(local->month_title(year, month, abbreviated));
+  return std::string(abbreviated ? MONTH_ABBRS[month - 1] : MONTH_NAMES[month - 1]) + " " + std::to_string(year);
+}
 
 // Whether Tk knows the colour name "SystemButtonFace" (only native Tk builds
 // define it). The answer cannot change during a run, so it is asked once.
@@ -256,7 +276,8 @@ void MonthWindow::make_top_bar() {
 
   dateentry = bar + ".date";
   in.call({"entry", dateentry, "-width", 10});
-  in.call({dateentry, "insert", 0, "mm/dd/yyyy"});
+  const LocaleCalendar* local = local_names_calendar();
+  in.call({dateentry, "insert", 0, local ? local->date_pattern() : "mm/dd/yyyy"});
   in.call({"pack", dateentry, "-side", "left"});
   in.call({"bind", dateentry, "<Return>",
            commands_->add([this](tk::Call&) { onGoToDate(); }, guard())});
@@ -310,11 +331,21 @@ void MonthWindow::make_weekday_names() {
   trybgconfig(names, Configs.get(setting::rootbg));
   for (int i = 0; i < 7; ++i) {
     const std::string label = names + ".d" + std::to_string(i);
-    in.call({"label", label, "-text", DAY_NAMES[i], "-foreground", "white"});
+    in.call({"label", label, "-foreground", "white"});
     in.call({"pack", label, "-side", "left", "-expand", "yes"});
     trybgconfig(label, Configs.get(setting::rootbg));
     tryfontconfig(label, Configs.get(setting::daynamefont));
   }
+  show_weekday_names();
+}
+
+void MonthWindow::show_weekday_names() {
+  std::array<std::string, 7> row = weekday_row(viewdate.first_weekday());
+  if (row == weekday_names_) return;
+  tk::Interp& in = tk::Interp::current();
+  for (int i = 0; i < 7; ++i)
+    in.call({child("daynames") + ".d" + std::to_string(i), "configure", "-text", row[static_cast<std::size_t>(i)]});
+  weekday_names_ = std::move(row);
 }
 
 void MonthWindow::make_toolbar() {
@@ -459,15 +490,11 @@ void MonthWindow::fill_days() {
     colorize_day(cell.frame);
     colorize_day(cell.label);
   }
-  const int month = viewdate.month();
-  const std::string year = std::to_string(viewdate.year());
-  if (RunningOnAndroid) {
-    in.call({monthlabel, "configure", "-text", std::string(MONTH_ABBRS[month - 1]) + " " + year});
-    in.call({"wm", "title", root,
-             window_title(windowtype) + ": " + MONTH_ABBRS[month - 1] + " " + year});
-  } else {
-    in.call({monthlabel, "configure", "-text", std::string(MONTH_NAMES[month - 1]) + " " + year});
-  }
+  const std::string title = month_title(viewdate.year(), viewdate.month(), RunningOnAndroid);
+  in.call({monthlabel, "configure", "-text", title});
+  if (RunningOnAndroid) in.call({"wm", "title", root, window_title(windowtype) + ": " + title});
+  // The grid may now start on another weekday (the setting read anew).
+  show_weekday_names();
   static const Value black("black");
   auto set_black = [&](const std::string& widget, const char* option) {
     day_looks_.set(widget, option, black, [&] {

@@ -3,6 +3,7 @@
 // per event, with paging, Today, GoTo, Clone and Tandem. The main window
 // lives in Tk's "."; each clone in its own toplevel, and a clone's object
 // lives exactly as long as that toplevel.
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -193,6 +194,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void make_widgets(const std::string& role);
   void make_top_bar();
   void make_weekday_names();
+  // Names the columns from the viewed layout's first weekday, when they changed.
+  void show_weekday_names();
   void make_toolbar();
   void bind_keys();
   void make_day_grid();
@@ -216,6 +219,7 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   int requested_height_ = 0;        // the height initwinsize asked for, else 0
   std::size_t fitted_ = 0;          // entries per cell at the last fill
   std::size_t most_in_a_day_ = 0;   // the most events of one day at the last fill
+  std::array<std::string, 7> weekday_names_;  // what the column names show
 };
 
 // A further month window in its own toplevel; closing it only closes it.

@@ -6,6 +6,7 @@
 #include "base/trace.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
+#include "store/locale_settings.h"
 
 namespace mobrin {
 
@@ -53,11 +54,14 @@ void go_to_date(MonthWindow& window, const std::string& datetxt) {
   tk::Interp& in = tk::Interp::current();
   const std::string text = !datetxt.empty() ? datetxt : in.call({window.dateentry, "get"});
   trace("Got GoToDate:", text);
-  if (!window.viewdate.setdate(text)) {
+  // Find's pick is written m/d/yyyy by the program; the entry holds what
+  // the user typed, which may be in the locale's form.
+  const bool moved = !datetxt.empty() ? window.viewdate.setdate(text) : window.viewdate.set_typed_date(text);
+  if (!moved) {
     tk::message_box(in, {.type = "ok",
                          .icon = "error",
                          .title = std::string(PROGRAM) + ": date format error",
-                         .message = "Please enter a valid date as \"MM/DD/YYYY\".",
+                         .message = "Please enter a valid date as " + typed_date_forms("\"MM/DD/YYYY\"") + ".",
                          .parent = window.root});
     tk::force_focus(in, window.root);
     return;

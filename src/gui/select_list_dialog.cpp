@@ -9,6 +9,7 @@
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
+#include "store/locale_settings.h"
 #include "store/queries.h"
 
 namespace mobrin {
@@ -32,7 +33,7 @@ void SelectListDialog::make_widgets() {
   trybgconfig(dialogwin, dialogbg);
 
   messagelabel = dialogwin + ".message";
-  in.call({"label", messagelabel, "-text", "Select or create new event for " + clickdate_.as_string(),
+  in.call({"label", messagelabel, "-text", "Select or create new event for " + shown_date(clickdate_, clickdate_.as_string()),
            "-background", "white"});
   in.call({"pack", messagelabel, "-side", "top"});
   trybgconfig(messagelabel, dialogbg);

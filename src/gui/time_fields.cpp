@@ -6,6 +6,7 @@
 
 #include "gui/tk/interp.h"
 #include "store/identifiers.h"
+#include "store/locale_settings.h"
 
 namespace mobrin {
 namespace {
@@ -20,10 +21,10 @@ std::string trimmed(const std::string& s) {
 std::optional<Edate> read_date(const char* field, const std::string& text, std::string& why) {
   const std::string t = trimmed(text);
   if (t.empty()) {
-    why = std::string(field) + ": empty; type a date such as 2026-03-10 or 3/10/2026";
+    why = std::string(field) + ": empty; type a date such as " + typed_date_forms("2026-03-10 or 3/10/2026");
     return std::nullopt;
   }
-  Parsed<Edate> d = parse_date_entry(t);
+  Parsed<Edate> d = parse_typed_date(t, parse_date_entry);
   if (!d) {
     why = std::string(field) + ": " + d.reason;
     return std::nullopt;
@@ -89,7 +90,7 @@ Parsed<Timing> read_timing(const TimingTexts& texts) {
 std::string date_text(const Edate& d) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
+  return shown_date(d, buf);
 }
 
 std::string time_text(const WallTime& t) {

@@ -30,8 +30,8 @@ struct TimingTexts {
 // Otherwise a reason naming the field: "Start date: no such date: ...",
 // "End time: type a time such as 14:30 or 2:30pm".
 Parsed<Timing> read_timing(const TimingTexts& texts);
-// As the entries show them: yyyy-mm-dd and HH:MM; all day leaves the
-// times empty.
+// As the entries show them: yyyy-mm-dd (the locale's short form with
+// `localnames`) and HH:MM; all day leaves the times empty.
 TimingTexts timing_texts(const Timing& timing);
 std::string date_text(const Edate& date);
 std::string time_text(const WallTime& t);

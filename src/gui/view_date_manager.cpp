@@ -8,6 +8,7 @@
 #include "ical/datetime.h"
 #include "store/date_entry.h"
 #include "store/identifiers.h"
+#include "store/locale_settings.h"
 
 namespace mobrin {
 namespace {
@@ -24,9 +25,9 @@ int weekday_of(int year, int month, int day) {
   return static_cast<int>(std::chrono::weekday{sys_days{date}}.c_encoding());
 }
 
-DayLayout month_layout(int year, int month) {
+DayLayout month_layout(int year, int month, int first_weekday) {
   DayLayout cells{};
-  const int first = weekday_of(year, month, 1);
+  const int first = (weekday_of(year, month, 1) - first_weekday + 7) % 7;
   const int days = ical::days_in_month(year, month);
   for (int d = 1; d <= days; ++d) cells[first + d - 1] = d;
   return cells;
@@ -38,7 +39,9 @@ void ViewDateManager::set(int year, int month, int day) {
   year_ = year;
   month_ = month;
   day_ = day;
-  currdays_ = month_layout(year, month);
+  // Read at every move, so that each window and each page follow the setting.
+  first_weekday_ = week_start();
+  currdays_ = month_layout(year, month, first_weekday_);
 }
 
 void ViewDateManager::settoday() {
@@ -48,9 +51,16 @@ void ViewDateManager::settoday() {
 }
 
 bool ViewDateManager::setdate(std::string_view datestr) {
-  trace(datestr);
   // The rules are the store's, shared with every other date entry.
-  const Parsed<Edate> date = parse_slash_date(datestr);
+  return set_parsed(datestr, parse_slash_date(datestr));
+}
+
+bool ViewDateManager::set_typed_date(std::string_view datestr) {
+  return set_parsed(datestr, parse_typed_date(datestr, parse_slash_date));
+}
+
+bool ViewDateManager::set_parsed(std::string_view datestr, const Parsed<Edate>& date) {
+  trace(datestr);
   if (!date) {
     trace(ErrorDetails{"ValueError", date.reason}, "in ViewDateManager::setdate");
     return false;

@@ -336,7 +336,8 @@ TEST(ShippedSettings, LoadsAndSetsEveryKey) {
         "initwinposition", "controlsfont", "monthnamefont", "daynamefont", "daysbg", "daysfg",
         "daysfont", "currentdaycolor", "GRAY", "category_colors", "category_ignorecase",
         "calendar_colors", "eventdialogbg", "eventdialoginpbg", "eventdialogfg",
-        "eventdialogfont", "eventdialogtextheight", "eventdialogtextwidth"})
+        "eventdialogfont", "eventdialogtextheight", "eventdialogtextwidth", "weekstart",
+        "localnames"})
     EXPECT_NE(v.find(key), nullptr) << key;
   EXPECT_EQ(*v.find("icspath"), Value("Calendars"));
   EXPECT_TRUE(v.find("category_colors")->is_mapping());

@@ -144,10 +144,16 @@ TEST_F(QuitSequenceTest, NoToSavingThenOkEndsTheLoopWritingNothing) {
   auto seen = std::make_shared<std::vector<SeenBox>>();
   testsupport::answer_message_boxes(".", {"no", "ok"}, seen);
   bool gave_up = false;
-  tk::after_ms(30000, [&](tk::Call&) {
-    gave_up = true;
-    in().quit();
-  });
+  // The guard ends with the test: a later test's event loop must not run
+  // this timer into a dead frame.
+  const auto guard = std::make_shared<int>(0);
+  tk::after_ms(
+      30000,
+      [&](tk::Call&) {
+        gave_up = true;
+        in().quit();
+      },
+      guard);
   tk::after_idle([this](tk::Call&) { main_->onQuit(); });
   const V lines = stdout_lines([&] { in().main_loop(); });
   EXPECT_FALSE(gave_up) << "the event loop did not end";

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "support/files.h"
 
@@ -108,6 +109,13 @@ void make_install_folder(const fs::path& dir, const fs::path& binary, const fs::
     const std::string on = std::string("\n") + key + ": true";
     const std::size_t at = text.find(on);
     if (at != std::string::npos) text.replace(at, on.size(), std::string("\n") + key + ": false");
+  }
+  // The week and names as they were before they followed the machine's
+  // locale, so that a test sees the same grid wherever it runs.
+  for (const auto& [from, to] : {std::pair{"\nweekstart: locale", "\nweekstart: sunday"},
+                                 std::pair{"\nlocalnames: true", "\nlocalnames: false"}}) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, std::string(from).size(), to);
   }
   spit(dir / "mobrin_configs.yaml", text);
 }
