@@ -1,5 +1,6 @@
 #include "gui/drag_move.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "store/civil_time.h"
 #include "store/move_event.h"
 #include "store/queries.h"
+#include "store/identifiers.h"
 #include "store/series_edit.h"
+#include "store/series_split.h"
 #include "store/store_edit.h"
 #include "store/undo_history.h"
 #include "store/view_notices.h"
@@ -24,26 +27,55 @@
 namespace mobrin {
 namespace {
 
+// Undoes `done` (inverse edits, in the order they were made), last first.
+void undo_all(const std::vector<StoreEdit>& done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    try {
+      apply(*it);
+    } catch (const std::exception&) {
+      // The inverse of an edit just done; nothing more can be done here.
+    }
+  }
+}
+
 // The edits of one drop through the store's door, which shows each in
 // every window: all of them or, when one fails, none (those done are
-// undone, last first).
-void apply_all(const std::vector<StoreEdit>& edits) {
+// undone, last first). Returns their inverses.
+std::vector<StoreEdit> apply_all(const std::vector<StoreEdit>& edits) {
   std::vector<StoreEdit> undo;
   try {
     for (const StoreEdit& edit : edits) undo.push_back(apply(edit));
   } catch (...) {
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
-      try {
-        apply(*it);
-      } catch (const std::exception&) {
-        // The inverse of an edit just done; nothing more can be done here.
-      }
-    }
+    undo_all(undo);
     throw;
   }
   // An added copy stands at the bottom of its cell until the next fill:
   // fill now, so that the day keeps its order.
   if (!edits.empty() && edits.front().kind == StoreEdit::Kind::Add) refill_windows();
+  return undo;
+}
+
+// Moves the date of `record` shown on `from` and every later one: the
+// series splits there and its later part moves as a whole; from its first
+// date the whole series moves. All or nothing.
+void move_later_dates(const EventDataPtr& record, const Edate& from, int days) {
+  const std::optional<Occurrence> shown = shown_occurrence(*record, from);
+  if (!shown) throw MoveRefused("This date is no longer one of the event's dates");
+  const std::vector<StoreEdit> split = split_series(record, *shown, new_unique_uid());
+  if (split.empty()) {
+    apply_all(moved_series(record, days));
+    return;
+  }
+  const std::vector<StoreEdit> undo = apply_all(split);
+  const auto later = std::find_if(split.begin(), split.end(), [](const StoreEdit& e) {
+    return e.kind == StoreEdit::Kind::Add && !e.component->has("RECURRENCE-ID");
+  });
+  try {
+    apply_all(moved_series(later->record, days));
+  } catch (...) {
+    undo_all(undo);  // a later part that cannot move leaves the series whole
+    throw;
+  }
 }
 
 // Whether moving `record` asks which dates move, as removing it does.
@@ -109,11 +141,15 @@ void drop_event(MonthWindow& window, const EventDataPtr& record, const Edate& fr
       const std::optional<Occurrence> shown = shown_occurrence(*record, from);
       edits.push_back(copied_event(record, days, shown && shown->repeating ? &shown->instance : nullptr));
     } else if (asks_scope(*record)) {
-      switch (ask_series_scope(window.root, *record, from, "Move")) {
+      switch (ask_series_scope(window.root, *record, from, "Move", true)) {
         case SeriesScope::Cancel:
-        case SeriesScope::ThisAndLater:  // not offered for a move
           return;
         case SeriesScope::OnlyThisDate: edits = only_this_date(record, from, days); break;
+        case SeriesScope::ThisAndLater: {
+          const EditStep step("Move \"" + one_line_summary(record->summary) + "\"");
+          move_later_dates(record, from, days);
+          return;
+        }
         case SeriesScope::WholeSeries: edits = moved_series(record, days); break;
       }
     } else if (has_repeats(*record)) {

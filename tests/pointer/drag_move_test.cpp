@@ -325,6 +325,11 @@ TEST_F(DragMoveTest, ADateOfARepeatingEventAsksWhatMoves) {
        {standup("05"), dentist, standup("12"), standup("19"), standup("26"), april("02"), april("09")},
        {},
        {"12:00 Standup"}},
+      // The series splits: its later dates, under a new UID, move.
+      {"This and later dates",
+       {standup("03"), dentist, standup("10"), standup("17"), standup("26"), april("02"), april("09")},
+       {},
+       {"12:00 Standup"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
