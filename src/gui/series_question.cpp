@@ -1,7 +1,9 @@
 #include "gui/series_question.h"
 
 #include "base/names.h"
+#include "gui/keyboard_setting.h"
 #include "gui/styling.h"
+#include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 
 namespace mobrin {
@@ -15,6 +17,15 @@ SeriesScope ask_series_scope(const std::string& parent, const EventData& record,
   const std::string text = "\"" + fixTkBMP(record.summary) + "\" repeats.\n" + action +
                            " only its date of " + day + ", or the whole series?";
   // tk_dialog takes each word as given: the summary is only ever text.
+  // tk_dialog binds Return to the default (Cancel) but not Escape: Escape
+  // cancels too, once the window stands.
+  if (keyboard_enabled()) {
+    tk::after_idle([](tk::Call&) {
+      tk::Interp& tin = tk::Interp::current();
+      const std::string win = SERIES_QUESTION_PATH;
+      if (tin.exists(win)) tin.try_call({"bind", win, "<Escape>", tk::list_obj({win + ".button2", "invoke"})});
+    });
+  }
   std::string answer;
   try {
     answer = in.call({"tk_dialog", SERIES_QUESTION_PATH,
