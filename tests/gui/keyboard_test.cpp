@@ -8,6 +8,7 @@
 #include "gui/click_state.h"
 #include "gui/month_window.h"
 #include "ical/write.h"
+#include "store/load.h"
 #include "store/tables.h"
 #include "store/undo_history.h"
 #include "support/dialog_driver.h"
@@ -241,6 +242,46 @@ TEST_F(KeyboardTest, DeleteOfTheEventInHandShowsTheNoticeWhoseUndoRestoresItsByt
   EXPECT_EQ(calendar_file(), original);
   EXPECT_EQ(texts(w, 12), (V{"Standup", "Review"}));
   for (const auto& window : {w, clone}) EXPECT_FALSE(window->delete_notice()->shown());
+  EXPECT_TRUE(callback_errors.empty());
+}
+
+TEST_F(KeyboardTest, DeleteOfADateOfARepeatingEventAsksTheSeriesQuestion) {
+  Value::Mapping base = testsupport::dialog_settings();
+  for (const char* on : {"undo", "keyboard", "expandrepeats"}) base.emplace_back(on, Value(true));
+  testsupport::use_settings({}, std::move(base));
+  const std::string calendar =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:gym\r\n"
+      "DTSTAMP:20250101T090000Z\r\nDTSTART;VALUE=DATE:20250303\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+      "SUMMARY:Gym\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  stdout_lines([&] { mobrin::load_calendar_text("Calendars/gym.ics", "gym.ics", calendar); });
+  auto w = window_on("3/10/2025");
+  stdout_lines([&] { key_in(w->root, "<Tab>"); });
+  ASSERT_EQ(testsupport::entry_text(focus()), "Gym");
+  // Escape in the question keeps everything; Only this date takes the 10th alone.
+  when_dialog("Mobrin: repeating event", [&](const std::string& d) { key_in_dialog(d, "<Escape>"); });
+  stdout_lines([&] { key_in(focus(), "<Delete>"); });
+  EXPECT_EQ(texts(w, 10), V{"Gym"});
+  EXPECT_FALSE(w->delete_notice()->shown());
+  stdout_lines([&] { key_in(w->root, "<Tab>"); });
+  when_dialog("Mobrin: repeating event", [&](const std::string& d) { testsupport::press(d, "Only this date"); });
+  stdout_lines([&] { key_in(focus(), "<Delete>"); });
+  EXPECT_EQ(texts(w, 10), V{});
+  EXPECT_EQ(texts(w, 3), V{"Gym"});
+  EXPECT_EQ(texts(w, 17), V{"Gym"});
+  EXPECT_TRUE(w->delete_notice()->shown());
+  EXPECT_TRUE(callback_errors.empty());
+}
+
+TEST_F(KeyboardTest, ControlFFindsAndControlGTakesTheDateEntry) {
+  auto w = window_on("3/12/2025");
+  std::vector<mobrin::MonthWindow*> finds;
+  mobrin::MonthWindow::find_opener = [&](mobrin::MonthWindow& window) { finds.push_back(&window); };
+  stdout_lines([&] { key_in(w->root, "<Control-f>"); });
+  mobrin::MonthWindow::find_opener = nullptr;
+  EXPECT_EQ(finds, std::vector<mobrin::MonthWindow*>{w.get()});
+  stdout_lines([&] { key_in(w->root, "<Control-g>"); });
+  EXPECT_EQ(focus(), w->dateentry);
+  EXPECT_EQ(in().call({w->dateentry, "selection", "present"}), "1");
   EXPECT_TRUE(callback_errors.empty());
 }
 

@@ -2,6 +2,8 @@
 // which questions are asked, what a Yes writes, what a failed backup keeps
 // from being written, and that OK ends the event loop.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,10 +146,15 @@ TEST_F(QuitSequenceTest, NoToSavingThenOkEndsTheLoopWritingNothing) {
   auto seen = std::make_shared<std::vector<SeenBox>>();
   testsupport::answer_message_boxes(".", {"no", "ok"}, seen);
   bool gave_up = false;
-  tk::after_ms(30000, [&](tk::Call&) {
-    gave_up = true;
-    in().quit();
-  });
+  // The time limit ends with this test: it must not fire in a later one.
+  const auto limit = std::make_shared<int>(0);
+  tk::after_ms(
+      30000,
+      [&](tk::Call&) {
+        gave_up = true;
+        in().quit();
+      },
+      limit);
   tk::after_idle([this](tk::Call&) { main_->onQuit(); });
   const V lines = stdout_lines([&] { in().main_loop(); });
   EXPECT_FALSE(gave_up) << "the event loop did not end";
