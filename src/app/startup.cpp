@@ -208,7 +208,7 @@ int run_program(const char* argv0) {
       build_main_window();
       start_folder_watch();
       fixAppleMenuBar(
-          commands, ".", PROGRAM, [] { open_help("."); },
+          commands, ".", PROGRAM, [] { open_help(); },
           [&interp] { show_about(*interp); },
           [] {
             if (!OpenMonthWindows.empty()) OpenMonthWindows.front()->onQuit();

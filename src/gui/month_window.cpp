@@ -693,7 +693,7 @@ bool MonthWindow::tandem_on() const { return tandemvar && tandemvar->get_int() !
 void MonthWindow::onQuit() { quit_sequence(root); }
 void MonthWindow::onSaveNow() { save_now(root); }
 
-void MonthWindow::onHelp() { open_help(root); }
+void MonthWindow::onHelp() { open_help(); }
 
 void MonthWindow::onFind() {
   if (find_opener) find_opener(*this);

@@ -47,7 +47,7 @@ fs::path installed_user_guide(const fs::path& folder) {
 
 bool local_help_enabled() { return Configs.has(setting::localhelp) && Configs.get(setting::localhelp).truthy(); }
 
-void open_help(const std::string& /*parent*/) {
+void open_help() {
   if (!local_help_enabled()) {
     open_web_browser(HELPFILE());
     return;

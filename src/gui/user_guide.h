@@ -5,7 +5,6 @@
 // or it fails, a window of our own shows the guide's text. Without the
 // setting, the online guide's web address.
 #include <filesystem>
-#include <string>
 
 namespace mobrin {
 
@@ -21,8 +20,8 @@ std::filesystem::path installed_user_guide(const std::filesystem::path& folder);
 // Whether the `localhelp` setting is on.
 bool local_help_enabled();
 
-// Help from window `parent`.
-void open_help(const std::string& parent);
+// Help: the button, F1 and the macOS menu's help action.
+void open_help();
 
 // The window showing the guide's text (read-only, scrolled), made or raised.
 void show_user_guide_text();
