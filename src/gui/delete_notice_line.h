@@ -2,8 +2,9 @@
 // The line a month window shows for a few seconds after an event was
 // deleted or cut (with the `undo` setting): `Deleted "Dentist" - Undo
 // (Control-z)`, where Undo is a button that undoes as Control-z does. A new
-// notice replaces the old one; the line goes when its time is up, when an
-// undo ran, or with its window (its timer is cancelled then).
+// notice replaces the old one; the line goes when its time is up, at the
+// next change of the store (an undo, an edit: Undo would then mean that
+// one), or with its window (its timer is cancelled then).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ class DeleteNoticeLine {
 // Shows the notice for `action` ("Delete", "Cut") of an event with
 // `summary` in every open month window; nothing without the undo setting.
 void show_delete_notice(std::string_view action, std::string_view summary);
-// Hides it in every window (an undo ran).
+// Hides it in every window (the store changed).
 void hide_delete_notices();
 
 }  // namespace mobrin

@@ -5,7 +5,6 @@
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
 #include "gui/click_state.h"
-#include "gui/delete_notice_line.h"
 #include "gui/save_now.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
@@ -28,7 +27,6 @@ void run(const std::string& parent, bool undo) {
   std::string why;
   if ((undo ? history.undo(&why) : history.redo(&why))) {
     trace(undo ? "Undone:" : "Redone:", name);
-    hide_delete_notices();
     return;
   }
   tk::message_box(in, {.type = "ok",

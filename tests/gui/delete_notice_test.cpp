@@ -47,7 +47,8 @@ class DeleteNoticeTest : public testsupport::DialogTest {
     DialogTest::SetUp();
     mobrin::undo_history() = mobrin::UndoHistory();
     load("work.ics", {{"w-1", "20250312", "Standup", "work", ""},
-                      {"w-2", "20250312", "[exec touch hacked] $env(HOME) %W", "", ""}});
+                      {"w-2", "20250312", "[exec touch hacked] $env(HOME) %W", "", ""},
+                      {"w-3", "20250312", "Planning", "", ""}});
   }
   void TearDown() override {
     mobrin::undo_history().stop_recording();
@@ -75,7 +76,7 @@ class DeleteNoticeTest : public testsupport::DialogTest {
   }
 };
 
-TEST_F(DeleteNoticeTest, ADeleteOrCutShowsInEveryWindowAndTheNextReplacesIt) {
+TEST_F(DeleteNoticeTest, ADeleteOrCutShowsInEveryWindowUntilUndoOrAnotherChange) {
   settings(true);
   auto w = window_on("3/1/2025");
   auto clone = window_on("5/1/2025", true);  // another month tells it too
@@ -86,14 +87,22 @@ TEST_F(DeleteNoticeTest, ADeleteOrCutShowsInEveryWindowAndTheNextReplacesIt) {
               "Deleted \"[exec touch hacked] $env(HOME) %W\" - ");
   }
   EXPECT_FALSE(std::filesystem::exists("hacked"));
+  // The next one replaces it.
   remove(w, "w-1", "Cut");
   for (const auto& window : {w, clone})
     EXPECT_EQ(testsupport::option(window->delete_notice()->label(), "-text"), "Cut \"Standup\" - ");
   // Its Undo undoes the last step (the cut), and the line goes everywhere.
   stdout_lines([&] { in().call({w->delete_notice()->undo_button(), "invoke"}); });
   EXPECT_NE(stored(Edate(3, 12, 2025), "w-1"), nullptr);
-  EXPECT_FALSE(w->delete_notice()->shown());
-  EXPECT_FALSE(clone->delete_notice()->shown());
+  EXPECT_EQ(stored(Edate(3, 12, 2025), "w-2"), nullptr);
+  for (const auto& window : {w, clone}) EXPECT_FALSE(window->delete_notice()->shown());
+  // After another change Undo would no longer mean the delete: the line goes.
+  remove(w, "w-1", "Delete");
+  ASSERT_TRUE(w->delete_notice()->shown());
+  mobrin::EventData texts;
+  texts.summary = "Planning moved";
+  stdout_lines([&] { mobrin::update_shown(Edate(3, 12, 2025), stored(Edate(3, 12, 2025), "w-3"), texts); });
+  for (const auto& window : {w, clone}) EXPECT_FALSE(window->delete_notice()->shown());
   EXPECT_TRUE(callback_errors.empty());
 }
 
