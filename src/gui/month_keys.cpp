@@ -67,14 +67,14 @@ MonthKeys::MonthKeys(MonthWindow& window, std::weak_ptr<const void> guard, const
   command_key("<F1>", [this] { window_.onHelp(); });
 
   // Tab walks from the window itself or from one of its event entries; in
-  // the date entry it moves the focus on as everywhere else.
+  // the date entry, or on a day without events, it moves the focus on
+  // through the controls as everywhere else.
   auto tab_key = [&](const char* sequence, int step) {
     bind_root(sequence, commands_.add_binding(
                             [this, step](tk::Call& c) {
                               const std::string& w = c.arg(0);
                               if (w != window_.root && !window_.record_for_entry(w)) return;
-                              walk(w, step);
-                              c.stop = true;
+                              c.stop = walk(w, step);
                             },
                             {"%W"}, guard_));
   };
@@ -159,21 +159,19 @@ void MonthKeys::focus_date_entry() {
   in.call({window_.dateentry, "icursor", "end"});
 }
 
-void MonthKeys::walk(const std::string& widget, int step) {
-  if (modal_dialog_open) return;
+bool MonthKeys::walk(const std::string& widget, int step) {
+  if (modal_dialog_open) return false;
   const int index = window_.shaded_index();
-  if (index < 0 || index >= static_cast<int>(window_.daywidgets.size())) return;
+  if (index < 0 || index >= static_cast<int>(window_.daywidgets.size())) return false;
   const std::vector<std::string>& entries = window_.entries_in(window_.daywidgets[index].frame);
-  if (entries.empty()) {
-    tk::Interp::current().try_call({"bell"});
-    return;
-  }
+  if (entries.empty()) return false;
   const auto at = std::find(entries.begin(), entries.end(), widget);
   const int count = static_cast<int>(entries.size());
   int next = 0;
   if (at == entries.end()) next = step > 0 ? 0 : count - 1;
   else next = (static_cast<int>(at - entries.begin()) + step + count) % count;
   start_walk(entries[static_cast<std::size_t>(next)]);
+  return true;
 }
 
 void MonthKeys::start_walk(const std::string& entry) {

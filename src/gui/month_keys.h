@@ -41,7 +41,9 @@ class MonthKeys {
   void open_shaded_day();
   void create_on_shaded_day();
   void focus_date_entry();
-  void walk(const std::string& widget, int step);
+  // Moves the walk `step` entries on from `widget`; false when the shaded
+  // day has no entries to walk.
+  bool walk(const std::string& widget, int step);
   void start_walk(const std::string& entry);
   void end_walk();
   void open_walked(const std::string& entry);

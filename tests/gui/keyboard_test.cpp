@@ -5,6 +5,9 @@
 // the entry's, and every dialog takes Return and Escape.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "gui/click_state.h"
 #include "gui/month_window.h"
 #include "ical/write.h"
@@ -50,9 +53,15 @@ class KeyboardTest : public testsupport::DialogTest {
   }
   static std::string calendar_file() { return ical::serialize(**mobrin::CalendarsTable.find("work.ics")); }
   // A key as a person presses it: to the widget that has the focus.
+  // Tk moves its focus once the X server's focus event comes back: the key
+  // waits for it, as a person would see the focus before typing.
   void key_in(const std::string& widget, const char* sequence) {
     in().call({"focus", "-force", widget});
     in().update();
+    for (int attempt = 0; attempt < 200 && focus() != widget; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      in().update();
+    }
     in().call({"event", "generate", widget, sequence});
     in().update();
   }
@@ -218,6 +227,10 @@ TEST_F(KeyboardTest, TabWalksTheDaysEventsAndReturnOpensTheOneInHand) {
   EXPECT_TRUE(testsupport::find_toplevel(EDIT).empty());
   stdout_lines([&] { key_in(first, "<Return>"); });
   EXPECT_EQ(stored(Edate(3, 12, 2025), "w-1")->summary, "Standupx ");
+  // A day without events: Tab moves through the controls as usual.
+  stdout_lines([&] { w->onGoToDate("3/20/2025"); });
+  stdout_lines([&] { key_in(w->root, "<Tab>"); });
+  EXPECT_EQ(focus(), w->dateentry);
   EXPECT_TRUE(callback_errors.empty());
 }
 
