@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/trace.h"
-#include "gui/click_actions.h"
 #include "gui/click_state.h"
 #include "gui/month_window.h"
 #include "gui/navigation.h"
