@@ -1,6 +1,7 @@
 # Debian packages the scripts install on a fresh machine (sourced, not run).
-# tcl-dev holds the tcl.pc that tk8.6.pc requires.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tcl-dev tk8.6-dev libyaml-cpp-dev libicu-dev libical-dev xdg-utils"
+# tcl-dev holds the tcl.pc that tk8.6.pc requires; cmark turns the user
+# guide into the web page an install holds.
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config tcl8.6-dev tcl-dev tk8.6-dev libyaml-cpp-dev libicu-dev libical-dev xdg-utils cmark"
 # bench/run.sh also counts instructions under callgrind.
 BENCH_PACKAGES="valgrind"
 # tk8.6 brings wish8.6, which two tests start as an outside client;

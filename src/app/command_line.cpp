@@ -97,7 +97,7 @@ std::string usage_text(const ProgramFacts& facts) {
           "  --zone NAME            the zone of the times, an IANA name or UTC (else the\n"
           "                         computer's)\n";
   text += "\nUser guide: " + (std::filesystem::path(install_dir) / "doc" / "USER_GUIDE.md").string() +
-          "\n  (Help in the window opens " + HELPFILE() + ")\n";
+          "\n  (Help in the window opens it with the localhelp setting, else " + HELPFILE() + ")\n";
   return text;
 }
 

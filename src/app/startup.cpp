@@ -34,6 +34,7 @@
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
 #include "gui/tk/screen_scaling.h"
+#include "gui/user_guide.h"
 #include "gui/web_browser.h"
 #include "store/default_calendar.h"
 #include "store/leftovers.h"
@@ -80,6 +81,7 @@ void load_program(const char* argv0) {
   store_startup();
 
   MYDIR = install_dir.string();
+  set_user_guide_folder(install_dir / "doc");
   HELPFILE();
   // Every data path from here on is relative to the install folder; going
   // on from anywhere else would read and write the wrong folders.
@@ -206,7 +208,7 @@ int run_program(const char* argv0) {
       build_main_window();
       start_folder_watch();
       fixAppleMenuBar(
-          commands, ".", PROGRAM, [] { open_web_browser(HELPFILE()); },
+          commands, ".", PROGRAM, [] { open_help(); },
           [&interp] { show_about(*interp); },
           [] {
             if (!OpenMonthWindows.empty()) OpenMonthWindows.front()->onQuit();

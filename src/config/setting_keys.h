@@ -26,6 +26,15 @@ inline constexpr std::string_view showtimes = "showtimes";
 // when missing).
 inline constexpr std::string_view undo = "undo";
 
+// The month windows and dialogs answer the keyboard: arrows, Home, Return,
+// Tab through a day's events, Delete, F1 (false when missing: only the
+// paging keys).
+inline constexpr std::string_view keyboard = "keyboard";
+
+// Help opens the user guide installed beside the program instead of the
+// web address (false when missing).
+inline constexpr std::string_view localhelp = "localhelp";
+
 // The event form: start, end, zone and location besides the texts, and
 // moving events by dragging (false when missing).
 inline constexpr std::string_view fullform = "fullform";

@@ -26,6 +26,7 @@ FindInputsDialog::FindInputsDialog(MonthWindow& window) : Dialog(false) {
   // Return runs the search whichever widget of the dialog has the focus.
   in.call({"bind", dialogwin, "<Return>", add_command([this] { onSearch(); })});
   make_inputs();
+  bind_dialog_keys(dialogwin + ".toolbar.search", [this] { onCancel(); });
   in.call({"focus", searchfor});
   run();
 }

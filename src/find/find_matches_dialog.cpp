@@ -4,6 +4,7 @@
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
 #include "find/match_texts.h"
+#include "gui/keyboard_setting.h"
 #include "gui/styling.h"
 
 namespace mobrin {
@@ -37,6 +38,8 @@ FindMatchesDialog::FindMatchesDialog(MonthWindow& window, std::vector<FindMatch>
   list = ScrolledMatchesList::create(dialogwin, window.shared_from_this(), listtxts,
                                      std::move(gototxts), true,
                                      Configs.get(setting::eventdialogfont));
+  bind_dialog_keys("", [this] { destroy(); });
+  if (keyboard_enabled()) in.try_call({"focus", list->listbox});
   run();
 }
 

@@ -3,6 +3,7 @@
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
 #include "gui/styling.h"
+#include "gui/keyboard_setting.h"
 #include "gui/tk/interp.h"
 
 namespace mobrin {
@@ -69,13 +70,34 @@ void ScrolledMatchesList::build(const std::string& parent,
   in.call({"bind", listbox, mouse ? "<Double-1>" : "<Button-1>",
            commands_->add_binding([this](tk::Call& c) { onListSelect(c.arg_int(0)); }, {"%y"},
                                  weak_from_this())});
+  // With the keyboard: the arrows move in the list, Return goes to the
+  // active match.
+  if (keyboard_enabled()) {
+    in.call({"bind", listbox, "<Return>",
+             commands_->add_binding(
+                 [this](tk::Call& c) {
+                   c.stop = true;
+                   tk::Interp& tin = tk::Interp::current();
+                   if (tin.exists(listbox)) onListPick(std::stoi(tin.call({listbox, "index", "active"})));
+                 },
+                 {}, weak_from_this())});
+    if (!listtxts.empty()) {
+      in.call({listbox, "activate", 0});
+      in.call({listbox, "selection", "set", 0});
+    }
+  }
 }
 
 void ScrolledMatchesList::onListSelect(int y) {
   tk::Interp& in = tk::Interp::current();
+  if (!in.exists(listbox)) return;
+  onListPick(std::stoi(in.call({listbox, "nearest", y})));
+}
+
+void ScrolledMatchesList::onListPick(int index) {
+  tk::Interp& in = tk::Interp::current();
   MonthWindowPtr window = monthwindow.lock();
   if (!window || gototxts.empty() || !in.exists(listbox)) return;
-  int index = std::stoi(in.call({listbox, "nearest", y}));
   if (index < 0) return;
   if (index >= static_cast<int>(gototxts.size())) index = static_cast<int>(gototxts.size()) - 1;
   window->onGoToDate(gototxts[index]);

@@ -36,6 +36,8 @@ class ScrolledMatchesList : public std::enable_shared_from_this<ScrolledMatchesL
 
   // The selection binding: the line nearest to listbox position `y`.
   void onListSelect(int y);
+  // Goes to the match at list index `index` (the last for one past it).
+  void onListPick(int index);
 
  private:
   ScrolledMatchesList();

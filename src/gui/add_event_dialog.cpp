@@ -83,6 +83,7 @@ std::optional<std::string> AddEventDialog::fetch_from_customs() const {
 void AddEventDialog::make_action_buttons(const std::string& toolbar) {
   const std::string create = make_button(toolbar + ".create", "Create", [this] { onAddEvent(); });
   tk::Interp::current().call({"pack", create, "-side", "left", "-expand", "no"});
+  default_button = create;
 }
 
 void AddEventDialog::onAddEvent() {

@@ -9,7 +9,9 @@
 #include "gui/click_state.h"
 #include "gui/edit_event_dialog.h"
 #include "gui/occurrence_edits.h"
+#include "gui/keyboard_setting.h"
 #include "gui/styling.h"
+#include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "store/edit.h"
 
@@ -59,6 +61,14 @@ void CutCopyDialog::make_widgets(int rootx, int rooty) {
   in.call({"wm", "geometry", dialogwin, position});
   trybgconfig(dialogwin, Configs.get(setting::eventdialogbg));
   try_set_window_icon(dialogwin);
+  // The keyboard: space opens the menu on the focused Action button,
+  // Escape cancels.
+  bind_dialog_keys("", [this] { onCancel(); });
+  if (keyboard_enabled())
+    tk::after_idle([button = actionbutton](tk::Call&) {
+      tk::Interp& tin = tk::Interp::current();
+      if (tin.exists(button)) tin.try_call({"focus", button});
+    });
 }
 
 void CutCopyDialog::onCopy() {

@@ -1,6 +1,7 @@
 #include "gui/dialog.h"
 
 #include "base/platform.h"
+#include "gui/keyboard_setting.h"
 #include "gui/tk/interp.h"
 
 namespace mobrin {
@@ -68,6 +69,33 @@ tk::Callback Dialog::hold_while_running(tk::Callback fn) {
     const std::shared_ptr<Dialog> hold = self_.lock();
     fn(c);
   };
+}
+
+void Dialog::bind_dialog_keys(const std::string& default_button, std::function<void()> cancel) {
+  if (!keyboard_enabled() || !is_open()) return;
+  tk::Interp& in = tk::Interp::current();
+  if (!default_button.empty()) in.try_call({default_button, "configure", "-default", "active"});
+  const std::string press = add_binding(
+      [this, default_button](tk::Call& c) {
+        tk::Interp& tin = tk::Interp::current();
+        const std::string& widget = c.arg(0);
+        if (!tin.exists(widget)) return;
+        const std::string cls = tin.call({"winfo", "class", widget});
+        if (cls == "Text") return;  // a new line, inserted by the text field
+        c.stop = true;
+        const std::string target = cls == "Button" ? widget : default_button;
+        if (target.empty() || !tin.exists(target)) return;
+        if (tin.call({target, "cget", "-state"}) == "disabled") return;
+        tin.call({target, "invoke"});
+      },
+      {"%W"});
+  in.call({"bind", dialogwin, "<Return>", press});
+  in.call({"bind", dialogwin, "<KP_Enter>", press});
+  if (cancel)
+    in.call({"bind", dialogwin, "<Escape>", add_command(tk::Callback([cancel = std::move(cancel)](tk::Call& c) {
+               c.stop = true;
+               cancel();
+             }))});
 }
 
 std::string Dialog::add_command(std::function<void()> fn) {

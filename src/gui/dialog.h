@@ -59,6 +59,12 @@ class Dialog {
   // destroys the window. Returns the command name.
   std::string add_command(std::function<void()> fn);
   std::string add_command(tk::Callback fn);
+  // With the keyboard setting: Return (and the keypad's Enter) presses the
+  // button that has the focus, else `default_button` (drawn as the
+  // default), and Escape runs `cancel`. Return in a multi-line text field
+  // stays a new line; a widget that binds Return itself and stops there
+  // keeps it. Either may be empty.
+  void bind_dialog_keys(const std::string& default_button, std::function<void()> cancel);
   // A bind script: the command followed by % fields such as "%X".
   std::string add_binding(tk::Callback fn, const std::vector<std::string>& fields);
 

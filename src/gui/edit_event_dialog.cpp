@@ -58,6 +58,7 @@ void EditEventDialog::make_action_buttons(const std::string& toolbar) {
   tk::Interp& in = tk::Interp::current();
   const std::string update = make_button(toolbar + ".update", "Update", [this] { onUpdateEvent(); });
   in.call({"pack", update, "-side", "left", "-expand", "no"});
+  default_button = update;
   // Copy and Delete spread over the middle of the toolbar.
   const std::string middle = toolbar + ".middle";
   in.call({"frame", middle});

@@ -9,6 +9,7 @@
 #include "find/lower_case.h"
 #include "gui/styling.h"
 #include "gui/tk/command.h"
+#include "gui/keyboard_setting.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
 #include "store/locale_settings.h"
@@ -59,10 +60,13 @@ void EventDialog::open() {
   start_full_texts_ = full_texts();
   if (times) start_timing_texts_ = times->texts();
   if (zone) start_zone_text_ = zone->text();
+  bind_dialog_keys(default_button, [this] { onCancel(); });
   // Create opens ready for a quick line: typing goes there at once. After
-  // the dialog has taken the focus for itself.
-  if (!quickfld.empty())
-    tk::after_idle([field = quickfld](tk::Call&) {
+  // the dialog has taken the focus for itself. With the keyboard setting
+  // the summary takes it when there is no quick line.
+  const std::string first = !quickfld.empty() ? quickfld : keyboard_enabled() ? summaryfld : "";
+  if (!first.empty())
+    tk::after_idle([field = first](tk::Call&) {
       tk::Interp& in = tk::Interp::current();
       if (in.call({"winfo", "exists", field}) == "1") in.try_call({"focus", field});
     });

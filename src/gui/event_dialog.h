@@ -87,7 +87,9 @@ class EventDialog : public Dialog {
   // Builds the widgets, takes the snapshot and runs the dialog.
   void open();
 
+  // Makes the role's buttons; sets default_button to the one Return presses.
   virtual void make_action_buttons(const std::string& toolbar) = 0;
+  std::string default_button;
   virtual void make_calendar_field(const std::string& formframe, int row) = 0;
   // Lines under the rows from `row` on; returns the next free row.
   virtual int make_notes(const std::string& /*formframe*/, int row) { return row; }

@@ -63,6 +63,12 @@ class EventEntries {
     const auto found = cells_.find(dayframe);
     return found == cells_.end() ? 0 : found->second.paths.size();
   }
+  // The entries standing in `dayframe`, top to bottom.
+  const std::vector<std::string>& in_cell_paths(const std::string& dayframe) const {
+    static const std::vector<std::string> none;
+    const auto found = cells_.find(dayframe);
+    return found == cells_.end() ? none : found->second.paths;
+  }
   // True when an entry of calendar `calendar` holds text other than what a
   // fill put there: the user's typing, not yet committed with Return.
   bool typed_in(const std::string& calendar) const;

@@ -22,7 +22,8 @@
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
-#include "gui/web_browser.h"
+#include "gui/month_keys.h"
+#include "gui/user_guide.h"
 #include "gui/window_geometry.h"
 #include "gui/undo_keys.h"
 #include "gui/window_updates.h"
@@ -103,13 +104,15 @@ MonthWindow::~MonthWindow() {
     (void)commands_.release();
     (void)tandemvar.release();
     (void)notices_line_.release();
+    (void)delete_notice_.release();
+    (void)keys_.release();
     return;
   }
   tk::Interp& in = tk::Interp::current();
   // A toplevel that outlives us (the main window's ".") keeps no widget and
   // no binding that would name a command of ours.
   if (in.exists(root)) {
-    for (const char* name : {"topbar", "daynames", "toolbar", "days", "viewnotices_line"})
+    for (const char* name : {"topbar", "daynames", "toolbar", "days", "viewnotices_line", "deletenotice"})
       in.try_call({"destroy", child(name)});
     for (const auto& seq : root_bindings_) in.try_call({"bind", root, seq, ""});
     in.try_call({"wm", "protocol", root, "WM_DELETE_WINDOW", ""});
@@ -251,7 +254,10 @@ void MonthWindow::make_widgets(const std::string& role) {
   make_toolbar();
   bind_keys();
   make_day_grid();
+  bind_keyboard();
   if (root == ".") notices_line_ = std::make_unique<ViewNoticesLine>(root, child("days"));
+  if (undo_enabled())
+    delete_notice_ = std::make_unique<DeleteNoticeLine>(root, child("days"), [this] { undo_last_change(root); });
 
   // Leaving OpenMonthWindows when the toplevel goes keeps the list true
   // however the window was destroyed. The binding sits on our own day grid,
@@ -293,7 +299,7 @@ void MonthWindow::make_top_bar() {
     in.call({"pack", path, "-side", side});
   };
   button(bar + ".goto", "GoTo", "left", [this] { onGoToDate(); });
-  button(bar + ".help", "Help", "right", [] { open_web_browser(HELPFILE()); });
+  button(bar + ".help", "Help", "right", [this] { onHelp(); });
   button(bar + ".find", "Find", "right", [this] { onFind(); });
 
   const std::string sub = bar + ".sub";
@@ -398,6 +404,13 @@ void MonthWindow::bind_keys() {
   bind_root("<Control-z>", undo);
   bind_root("<Control-Z>", redo);  // with Shift
   bind_root("<Control-y>", redo);
+}
+
+void MonthWindow::bind_keyboard() {
+  if (!keyboard_enabled()) return;
+  keys_ = std::make_unique<MonthKeys>(*this, guard(), [this](const std::string& sequence, const std::string& script) {
+    bind_root(sequence, script);
+  });
 }
 
 void MonthWindow::make_day_grid() {
@@ -706,6 +719,8 @@ void MonthWindow::onTandemFlip() { flip_tandem(*this); }
 bool MonthWindow::tandem_on() const { return tandemvar && tandemvar->get_int() != 0; }
 void MonthWindow::onQuit() { quit_sequence(root); }
 void MonthWindow::onSaveNow() { save_now(root); }
+
+void MonthWindow::onHelp() { open_help(); }
 
 void MonthWindow::onFind() {
   if (find_opener) find_opener(*this);

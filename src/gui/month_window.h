@@ -13,6 +13,7 @@
 
 #include "base/value.h"
 #include "gui/day_cell_looks.h"
+#include "gui/delete_notice_line.h"
 #include "gui/entry_drag.h"
 #include "gui/event_entries.h"
 #include "gui/tk/command.h"
@@ -25,6 +26,7 @@
 namespace mobrin {
 
 class MonthWindow;
+class MonthKeys;
 using MonthWindowPtr = std::shared_ptr<MonthWindow>;
 
 // Every open month window, the main window first, clones in creation order.
@@ -86,6 +88,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void set_and_shade_rel_day(int reldaynum);
   // True when this window shows `date`'s month and year.
   bool shows_month_of(const Edate& date) const;
+  // The cell index of the viewed (shaded) day.
+  int shaded_index() const { return viewdate.day_to_index(viewdate.day()); }
 
   // ---- event entries ----
   // Replaces all entries by those of the viewed month, sorted per day by
@@ -112,6 +116,10 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   // The record and date shown by entry `path`, or null when it is not ours.
   const EventDataPtr* record_for_entry(const std::string& path, Edate* edate = nullptr) const {
     return entries_->record_for(path, edate);
+  }
+  // The entries of day frame `dayframe`, top to bottom.
+  const std::vector<std::string>& entries_in(const std::string& dayframe) const {
+    return entries_->in_cell_paths(dayframe);
   }
   // Number of event entries currently shown.
   std::size_t entry_count() const { return entries_->count(); }
@@ -159,9 +167,13 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   virtual void onQuit();
   // Control-s: the close's backup-and-save step alone, without quitting.
   void onSaveNow();
+  // Help button and F1: the user guide.
+  void onHelp();
   // Find button: runs `find_opener` (set at start-up by the program).
   void onFind();
   static std::function<void(MonthWindow&)> find_opener;
+  // The delete notice line (with the undo setting), else null.
+  DeleteNoticeLine* delete_notice() const { return delete_notice_.get(); }
 
   // ---- click actions (bound on day cells and event entries); done by
   // gui/click_actions.h ----
@@ -198,6 +210,7 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   void show_weekday_names();
   void make_toolbar();
   void bind_keys();
+  void bind_keyboard();
   void make_day_grid();
   // Sets a day frame's or label's background through day_looks_ and the
   // try-helper; true when Tk took the colour.
@@ -208,6 +221,8 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
 
   std::unique_ptr<tk::CommandScope> commands_;
   std::unique_ptr<ViewNoticesLine> notices_line_;  // the main window's only
+  std::unique_ptr<DeleteNoticeLine> delete_notice_;  // with the undo setting
+  std::unique_ptr<MonthKeys> keys_;                  // with the keyboard setting
   std::map<std::string, std::string> day_commands_;  // action -> command name
   DayCellLooks day_looks_;  // what the day frames and labels show
   std::vector<std::string> root_bindings_;  // sequences bound on a kept toplevel

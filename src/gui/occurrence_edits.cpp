@@ -1,6 +1,7 @@
 #include "gui/occurrence_edits.h"
 
 #include "base/names.h"
+#include "gui/delete_notice_line.h"
 #include "gui/form_rows.h"
 #include "gui/series_question.h"
 #include "gui/shown_occurrences.h"
@@ -22,10 +23,9 @@ bool asks_scope(const EventData& record) {
   return shown_as_series(record) || (shown_settings().expandrepeats && is_series_override(record));
 }
 
-}  // namespace
-
-bool remove_shown(const std::string& parent, const Edate& date, const EventDataPtr& record,
-                  const char* action) {
+// The removal as one undo step, asking first for a date of a series.
+bool remove_as_asked(const std::string& parent, const Edate& date, const EventDataPtr& record,
+                     const char* action) {
   const EditStep step(std::string(action) + " \"" + one_line_summary(record->summary) + "\"");
   if (asks_scope(*record)) {
     const SeriesScope scope = ask_series_scope(parent, *record, date, action, full_form_on());
@@ -62,6 +62,15 @@ bool remove_shown(const std::string& parent, const Edate& date, const EventDataP
     return true;
   }
   delete_shown_event(date, record);
+  return true;
+}
+
+}  // namespace
+
+bool remove_shown(const std::string& parent, const Edate& date, const EventDataPtr& record,
+                  const char* action) {
+  if (!remove_as_asked(parent, date, record, action)) return false;
+  show_delete_notice(action, record->summary);
   return true;
 }
 

@@ -13,6 +13,7 @@ namespace mobrin {
 // asks (over `parent`) whether only that date goes (see remove_series_date)
 // or the whole series with every override. `action` names what the user
 // chose ("Delete", "Cut"). False when the user cancelled: nothing changed.
+// Once removed, the windows show the delete notice (with the undo setting).
 bool remove_shown(const std::string& parent, const Edate& date, const EventDataPtr& record,
                   const char* action);
 

@@ -7,6 +7,7 @@
 #include "gui/cut_copy_dialog.h"
 #include "gui/edit_event_dialog.h"
 #include "gui/shown_occurrences.h"
+#include "gui/keyboard_setting.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "store/locale_settings.h"
@@ -76,6 +77,25 @@ void SelectListDialog::make_widgets() {
   for (std::size_t i = 0; i < records.size(); ++i)
     MonthWindow::colorize_listitem(list->listbox, static_cast<int>(i), records[i]->category,
                                    records[i]->calendar);
+  bind_dialog_keys(toolbar + ".create", [this] { onCancel(); });
+  if (keyboard_enabled() && !records.empty()) {
+    // The arrows move in the list; Return opens the active event.
+    in.call({"bind", list->listbox, "<Return>", add_binding(
+                                                     [this](tk::Call& c) {
+                                                       c.stop = true;
+                                                       const int index = std::stoi(tk::Interp::current().call(
+                                                           {list->listbox, "index", "active"}));
+                                                       if (index >= 0 && index < static_cast<int>(records.size()))
+                                                         onOpenItem(static_cast<std::size_t>(index));
+                                                     },
+                                                     {})});
+    in.call({list->listbox, "activate", 0});
+    in.call({list->listbox, "selection", "set", 0});
+    tk::after_idle([box = list->listbox](tk::Call&) {
+      tk::Interp& tin = tk::Interp::current();
+      if (tin.exists(box)) tin.try_call({"focus", box});
+    });
+  }
 }
 
 void SelectListDialog::close_for_next() {

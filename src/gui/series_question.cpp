@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "base/names.h"
+#include "gui/keyboard_setting.h"
 #include "gui/styling.h"
+#include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 
 namespace mobrin {
@@ -26,6 +28,16 @@ SeriesScope ask_series_scope(const std::string& parent, const EventData& record,
   if (later) words.emplace_back("This and later dates");
   words.emplace_back("The whole series");
   words.emplace_back("Cancel");
+  // tk_dialog binds Return to the default (Cancel) but not Escape: Escape
+  // cancels too, once the window stands.
+  if (keyboard_enabled()) {
+    const std::string cancel = std::string(SERIES_QUESTION_PATH) + ".button" + std::to_string(later ? 3 : 2);
+    tk::after_idle([cancel](tk::Call&) {
+      tk::Interp& tin = tk::Interp::current();
+      const std::string win = SERIES_QUESTION_PATH;
+      if (tin.exists(win)) tin.try_call({"bind", win, "<Escape>", tk::list_obj({cancel, "invoke"})});
+    });
+  }
   std::string answer;
   try {
     answer = in.call(words);

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/delete_notice_line.h"
 #include "gui/month_window.h"
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
@@ -128,6 +129,9 @@ void listen_to_store_edits() {
   set_store_edit_listener([](const StoreEdit& done, const std::optional<Edate>& filed_before,
                              const ical::Component* left) {
     using Kind = StoreEdit::Kind;
+    // After any further change Undo would undo that one, not the delete
+    // the notice names: the notice goes (a delete shows its own after).
+    hide_delete_notices();
     // The kept occurrences first learn the edit, or are forgotten.
     if (done.kind == Kind::Calendar)
       forget_shown_occurrences();

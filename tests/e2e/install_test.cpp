@@ -172,4 +172,52 @@ TEST(Install, HelpAndVersionNeedNoDisplayAndOpenNoWindow) {
   EXPECT_TRUE(fs::is_regular_file(guide));
 }
 
+// The guide Help opens: a web page made at install time from the Markdown,
+// with every picture it shows beside it; without a converter on PATH the
+// Markdown alone, and no page of the install before left to go stale.
+TEST(Install, TheUserGuideIsInstalledAsAPageWithItsPicturesOrElseAsText) {
+  TempDir tmp;
+  const fs::path install = tmp.path() / "mobrin";
+  const fs::path share = tmp.path() / "share";
+  const fs::path doc = install / "doc";
+  const fs::path built = fs::path(MOBRIN_BINARY_PATH).parent_path().parent_path();  // <build>/src/mobrin
+  const auto made = testsupport::run_install_script(install, share, built, 120000);
+  ASSERT_EQ(made.status, 0) << made.log;
+  ASSERT_TRUE(fs::is_regular_file(doc / "USER_GUIDE.html")) << made.log;
+  const std::string page = slurp(doc / "USER_GUIDE.html");
+  const std::string markdown = slurp(doc / "USER_GUIDE.md");
+  EXPECT_EQ(markdown, slurp(fs::path(MOBRIN_SOURCE_DIR) / "docs" / "USER_GUIDE.md"));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+  // Every section and every picture of the Markdown is on the page, and
+  // each picture is there to show.
+  std::size_t sections = 0, pictures = 0;
+  for (std::size_t at = 0; (at = markdown.find("\n## ", at)) != std::string::npos; ++at) ++sections;
+  std::size_t shown_sections = 0;
+  for (std::size_t at = 0; (at = page.find("<h2>", at)) != std::string::npos; ++at) ++shown_sections;
+  EXPECT_GT(sections, 3u);
+  EXPECT_EQ(shown_sections, sections);
+  for (std::size_t at = 0; (at = markdown.find("](images/", at)) != std::string::npos;) {
+    const std::size_t end = markdown.find(')', at);
+    const std::string picture = markdown.substr(at + 2, end - at - 2);
+    ++pictures;
+    EXPECT_NE(page.find("src=\"" + picture + "\""), std::string::npos) << picture;
+    EXPECT_TRUE(fs::is_regular_file(doc / picture)) << picture;
+    at = end;
+  }
+  EXPECT_GT(pictures, 0u);
+
+  // No converter: only the tools the script needs besides one.
+  const fs::path bin = tmp.path() / "bin";
+  fs::create_directories(bin);
+  for (const char* tool : {"bash", "dirname", "mkdir", "install", "mv", "cp", "sed", "cat", "rm"})
+    for (const char* dir : {"/usr/bin/", "/bin/"})
+      if (fs::exists(std::string(dir) + tool) && !fs::exists(bin / tool)) fs::create_symlink(std::string(dir) + tool, bin / tool);
+  const auto plain =
+      testsupport::run_install_script(install, share, built, 120000, {{"PATH", bin.string()}});
+  ASSERT_EQ(plain.status, 0) << plain.log;
+  EXPECT_FALSE(fs::exists(doc / "USER_GUIDE.html"));
+  EXPECT_EQ(slurp(doc / "USER_GUIDE.md"), markdown);
+}
+
 }  // namespace

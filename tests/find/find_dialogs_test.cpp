@@ -335,6 +335,40 @@ TEST_F(FindDialogs, CancelAndWindowCloseEndTheDialogs) {
   EXPECT_EQ(findtest::callback_commands(), commands_before);
 }
 
+TEST_F(FindDialogs, WithTheKeyboardTheArrowsAndReturnPickAMatchAndEscapeCloses) {
+  testsupport::use_settings({{"icspath", Value(folder.string())},
+                             {"keyboard", Value(true)},
+                             {"eventdialogbg", Value("lightyellow")},
+                             {"eventdialogfg", Value("navy")},
+                             {"eventdialoginpbg", Value("white")},
+                             {"eventdialogfont", Value("DejaVu Sans")}});
+  auto w = main_window();
+  auto dialog = search(*w, "dentist");
+  const std::string matcheswin = matches_windows(*w).at(0);
+  const std::string list = listbox_of(matcheswin);
+  ASSERT_EQ(findtest::listbox_lines(list).size(), 2u);  // newest first: March 2025, then December 2024
+  auto press = [&](const std::string& widget, const char* key) {
+    in().call({"focus", "-force", widget});
+    in().call({"update"});
+    in().call({"event", "generate", widget, key});
+    in().call({"update"});
+  };
+  testsupport::stdout_lines([&] {
+    press(list, "<Down>");
+    press(list, "<Return>");
+  });
+  EXPECT_EQ(month_of(w), "December 2024");
+  EXPECT_EQ(w->viewdate.day(), 31);
+  // Escape closes either dialog.
+  press(list, "<Escape>");
+  EXPECT_TRUE(matches_windows(*w).empty());
+  std::weak_ptr<FindInputsDialog> gone = dialog;
+  press(dialog->searchfor, "<Escape>");
+  dialog.reset();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(findtest::windows_titled(".", INPUTS_TITLE).empty());
+}
+
 TEST_F(FindDialogs, RejectedColoursFallBack) {
   testsupport::use_settings({{"icspath", Value(folder.string())},
                              {"eventdialogbg", Value("lightyellow")},

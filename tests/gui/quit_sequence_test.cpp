@@ -2,6 +2,8 @@
 // which questions are asked, what a Yes writes, what a failed backup keeps
 // from being written, and that OK ends the event loop.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <unistd.h>
 
 #include <algorithm>

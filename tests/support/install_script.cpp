@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 namespace testsupport {
 
 InstallResult run_install_script(const fs::path& dest, const fs::path& share,
-                                 const fs::path& prebuilt, int timeout_ms) {
+                                 const fs::path& prebuilt, int timeout_ms,
+                                 const std::vector<std::pair<std::string, std::string>>& set_env) {
   const fs::path source = MOBRIN_SOURCE_DIR;
   std::vector<std::string> args;
   if (!prebuilt.empty()) args = {"--prebuilt", prebuilt.string()};
@@ -18,8 +19,10 @@ InstallResult run_install_script(const fs::path& dest, const fs::path& share,
   TempDir logs;
   InstallResult result;
   {
+    std::vector<std::pair<std::string, std::string>> env{{"XDG_DATA_HOME", share.string()}};
+    env.insert(env.end(), set_env.begin(), set_env.end());
     ProgramRun run((source / "scripts" / "install").string(), source, logs.path(), {"MOBRIN_HOME"},
-                   args, {{"XDG_DATA_HOME", share.string()}});
+                   args, env);
     result.status = run.wait_exit(timeout_ms).value_or(-1);
     result.log = run.out() + run.err();
   }

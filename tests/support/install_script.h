@@ -3,6 +3,8 @@
 // scripts/install, so the tests run what an install puts in place.
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -14,9 +16,11 @@ struct InstallResult {
 // Runs scripts/install into `dest`, with the desktop entry and icons under
 // `share` (XDG_DATA_HOME). With `prebuilt` set, installs that build folder's
 // program as it is; without it, the script builds a release build first.
+// `set_env` adds to (or replaces in) the script's environment.
 InstallResult run_install_script(const std::filesystem::path& dest,
                                  const std::filesystem::path& share,
-                                 const std::filesystem::path& prebuilt, int timeout_ms);
+                                 const std::filesystem::path& prebuilt, int timeout_ms,
+                                 const std::vector<std::pair<std::string, std::string>>& set_env = {});
 
 // Installs this test build's program into `dest` (menu entry under
 // `dest`/../share); throws std::runtime_error with the script's output when
