@@ -209,7 +209,11 @@ void EventEntries::make_more_lines(const std::vector<Day>& days, const Style& st
           {"%W"}, guard_);
     // Below the cell's entries, in the entries' font, never taken for one.
     const std::string label = day.frame + ".more";
-    in.call({"label", label, "-text", "+" + std::to_string(day.more) + " more", "-anchor", "w",
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "+" + string.
+    std::string text = "+";
+    text += std::to_string(day.more);
+    text += " more";
+    in.call({"label", label, "-text", text, "-anchor", "w",
              "-padx", 2, "-pady", 0});
     if (!style.daysfont.cached().is_empty()) in.try_call({label, "configure", "-font", style.font});
     in.call({"pack", label, "-side", "top", "-fill", "x"});

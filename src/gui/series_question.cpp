@@ -12,8 +12,14 @@ SeriesScope ask_series_scope(const std::string& parent, const EventData& record,
   if (in.exists(SERIES_QUESTION_PATH)) in.try_call({"destroy", SERIES_QUESTION_PATH});
   char day[32];
   std::snprintf(day, sizeof day, "%02d/%02d/%04d", date.month, date.day, date.year);
-  const std::string text = "\"" + fixTkBMP(record.summary) + "\" repeats.\n" + action +
-                           " only its date of " + day + ", or the whole series?";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "\"" + string.
+  std::string text = "\"";
+  text += fixTkBMP(record.summary);
+  text += "\" repeats.\n";
+  text += action;
+  text += " only its date of ";
+  text += day;
+  text += ", or the whole series?";
   // tk_dialog takes each word as given: the summary is only ever text.
   std::string answer;
   try {
