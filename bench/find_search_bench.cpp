@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "find/event_search.h"
-#include "find/lower_case.h"
+#include "base/unicode_case.h"
 
 using namespace mobrin;
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <utility>
 
 #include "app/console_store.h"
+#include "app/echoed_word.h"
 #include "base/trace.h"
 #include "ical/component.h"
 #include "store/builtin_vtimezone.h"
@@ -44,8 +44,6 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--until", &AddRequest::until},
     {"--count", &AddRequest::count},
 };
-
-constexpr std::size_t ECHO_LIMIT = 60;
 
 int wrong_arguments(const std::string& why) {
   console_err("mobrin: --add: " + why);
@@ -173,25 +171,6 @@ RepeatOptions repeat_options(const AddRequest& request, const EventFields& f) {
 }
 
 }  // namespace
-
-std::string echoed_word(const std::string& word) {
-  std::string shown;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(word[i]);
-    const bool starts_character = (c & 0xC0) != 0x80;
-    if (starts_character && characters == ECHO_LIMIT) return shown + "...";
-    if (starts_character) ++characters;
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-    } else {
-      shown += word[i];
-    }
-  }
-  return shown;
-}
 
 ParsedAdd parse_add_options(const std::vector<std::string>& args) {
   AddRequest request;

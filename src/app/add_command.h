@@ -34,8 +34,4 @@ ParsedAdd parse_add_options(const std::vector<std::string>& args);
 // be saved (the reason on the error stream).
 int run_add(const std::string& install_dir, const std::vector<std::string>& args);
 
-// `word` as an error line echoes it: control characters escaped and cut
-// to 60 characters ("..." added when cut).
-std::string echoed_word(const std::string& word);
-
 }  // namespace mobrin

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/console_store.h"
+#include "app/echoed_word.h"
 #include "base/trace.h"
 #include "ical/datetime.h"
 #include "store/civil_time.h"
@@ -99,8 +100,8 @@ std::string agenda_line(const Edate& day, const Occurrence& o) {
 int run_agenda(const std::string& install_folder, const std::vector<std::string>& args) {
   if (args.size() != 2) return bad_arguments("--agenda needs two dates");
   const std::optional<Edate> from = parse_day(args[0]), to = parse_day(args[1]);
-  if (!from) return bad_arguments("not a date: " + args[0]);
-  if (!to) return bad_arguments("not a date: " + args[1]);
+  if (!from) return bad_arguments("not a date: " + echoed_word(args[0]));
+  if (!to) return bad_arguments("not a date: " + echoed_word(args[1]));
   if (*to < *from) return bad_arguments("the range ends before it starts");
 
   // Standard output carries the agenda only: trace and warnings go to the
@@ -117,18 +118,23 @@ int run_agenda(const std::string& install_folder, const std::vector<std::string>
   const OccurrenceIndex index(view_settings());
   constexpr std::int64_t STRETCH_DAYS = 92;
   std::string out;
+  // The reason of the first write that failed (its errno), 0 while none did:
+  // taken at the failure, before anything else can change errno.
+  int write_error = 0;
   const std::int64_t last = day_number(*to);
-  for (std::int64_t first = day_number(*from); first <= last; first += STRETCH_DAYS) {
+  for (std::int64_t first = day_number(*from); first <= last && write_error == 0; first += STRETCH_DAYS) {
     const std::int64_t end = std::min(first + STRETCH_DAYS - 1, last);
     for (const DayOccurrences& day : index.days(civil_from_days(first), civil_from_days(end)))
       for (const Occurrence& o : day.occurrences) append_agenda_line(out, day.date, o);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    errno = 0;
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::ferror(stdout))
+      write_error = errno != 0 ? errno : EIO;
     out.clear();
-    if (std::ferror(stdout)) break;
   }
-  std::fflush(stdout);
-  const int status = std::ferror(stdout) ? 1 : 0;
-  if (status != 0) console_err(std::string("mobrin: cannot write the agenda: ") + std::strerror(errno));
+  errno = 0;
+  if (write_error == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) write_error = errno != 0 ? errno : EIO;
+  const int status = write_error != 0 ? 1 : 0;
+  if (status != 0) console_err(std::string("mobrin: cannot write the agenda: ") + std::strerror(write_error));
   // The loaded calendars die with the process: freeing tens of thousands
   // of records and components one by one only delays the exit.
   std::cout.flush();

@@ -7,6 +7,7 @@
 
 #include "app/add_command.h"
 #include "app/agenda.h"
+#include "app/echoed_word.h"
 #include "base/names.h"
 #include "base/value.h"
 #include "gui/web_browser.h"
@@ -55,7 +56,7 @@ int add_event(const Invocation& call) {
 
 const Option OPTIONS[] = {
     {"--help", "", 0, "show this text and exit", show_help},
-    {"--agenda", "FROM TO", 2, "print each day's events, FROM to TO (YYYY-MM-DD), and exit",
+    {"--agenda", "FROM TO", ANY_COUNT, "print each day's events, FROM to TO (YYYY-MM-DD), and exit",
      show_agenda},
     {"--add", "[OPTION...] START [END] SUMMARY...", ANY_COUNT, "add an event, print its UID, and exit",
      add_event},
@@ -108,13 +109,13 @@ std::optional<int> run_command_line(const std::vector<std::string>& args, const 
   if (!option) {
     const bool looks_like_option = args[0].size() > 1 && args[0][0] == '-';
     return usage_error(err, std::string(looks_like_option ? "unknown option " : "unexpected argument ") +
-                                repr_text(args[0]));
+                                repr_text(cut_for_echo(args[0])));
   }
   const std::size_t given = args.size() - 1;
   if (option->value_count != ANY_COUNT && given < option->value_count)
     return usage_error(err, std::string(option->name) + " needs " + option->value_names);
   if (option->value_count != ANY_COUNT && given > option->value_count)
-    return usage_error(err, "unexpected argument " + repr_text(args[1 + option->value_count]) +
+    return usage_error(err, "unexpected argument " + repr_text(cut_for_echo(args[1 + option->value_count])) +
                                 " after " + option->name);
   const Invocation call{std::span<const std::string>(args).subspan(1), facts, out, err};
   return option->run(call);

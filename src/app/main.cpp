@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/agenda.h"
 #include "app/command_line.h"
 #include "app/install_dir.h"
 #include "app/startup.h"
@@ -17,9 +16,6 @@ int main(int argc, char** argv) {
     const auto install_dir = mobrin::fetchMyInstallDir(
         mobrin::program_path(argv0 ? argv0 : "", std::filesystem::current_path(ec)));
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // The agenda reads its own arguments, so that a wrong one gets one line.
-    if (args[0] == "--agenda")
-      return mobrin::run_agenda(install_dir.string(), std::vector<std::string>(args.begin() + 1, args.end()));
     const mobrin::ProgramFacts facts{install_dir.string(), MOBRIN_BUILD_DESCRIPTION};
     if (auto status = mobrin::run_command_line(args, facts, std::cout, std::cerr))
       return *status;

@@ -1,6 +1,7 @@
 #include "find/event_search.h"
 
-#include "find/lower_case.h"
+#include "base/unicode_case.h"
+#include "find/find_ascii_nocase.h"
 
 namespace mobrin {
 namespace {

@@ -1,8 +1,8 @@
 #include "gui/event_colors.h"
 
 #include "base/trace.h"
+#include "base/unicode_case.h"
 #include "base/value.h"
-#include "find/lower_case.h"
 #include "gui/styling.h"
 
 namespace mobrin {

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "base/names.h"
+#include "base/unicode_case.h"
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
-#include "find/lower_case.h"
 #include "gui/styling.h"
 #include "gui/tk/command.h"
 #include "gui/keyboard_setting.h"

@@ -19,6 +19,7 @@
 #include "config/setting_keys.h"
 #include "gui/event_colors.h"
 #include "gui/event_entries.h"
+#include "gui/kept_typing.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/value_obj.h"
@@ -133,6 +134,16 @@ void EventEntries::fill(const std::vector<Day>& days) {
   const bool keep_entries = !(RunningOnAndroid && text_of(style.clickmode.cached()) == "touch");
   for (const auto& [label, date] : more_lines_) style.to_destroy.push_back(label);
   more_lines_.clear();
+  // Typing not yet committed goes back into the entry that shows its event
+  // after the fill (a calendar read again replaces every record of it).
+  KeptTyping typing;
+  if (!entries_.empty()) {
+    const std::string focus = tk::Interp::current().call({"focus"});
+    for (const auto& [path, shown] : entries_)
+      if (path != committing_)
+        typing.note(path, *shown.record, {shown.prefix + shown.summary, shown.prefix + shown.record->summary},
+                    focus);
+  }
   std::unordered_map<std::string, Cell> former = std::move(cells_);
   std::unordered_map<std::string, Shown> former_entries = std::move(entries_);
   cells_.clear();
@@ -159,6 +170,7 @@ void EventEntries::fill(const std::vector<Day>& days) {
         const auto was = former_entries.find(pool[used]);
         const std::string& colors = was == former_entries.end() ? std::string() : was->second.colors;
         if (refill(pool[used], colors, day.edate, record, prefix(i), style)) {
+          if (!typing.empty()) typing.restore(pool[used], *record);
           kept.push_back(pool[used]);
           cell.paths.push_back(pool[used]);
           cell.last_number = number_of(pool[used++]);
@@ -169,7 +181,8 @@ void EventEntries::fill(const std::vector<Day>& days) {
         destroy_entries({pool.begin() + static_cast<std::ptrdiff_t>(used), pool.end()});
         pool.resize(used);
       }
-      make(day.frame, day.edate, record, prefix(i), style);
+      const std::string made = make(day.frame, day.edate, record, prefix(i), style);
+      if (!typing.empty()) typing.restore(made, *record);
     }
     style.to_destroy.insert(style.to_destroy.end(), pool.begin() + static_cast<std::ptrdiff_t>(used),
                             pool.end());
@@ -192,6 +205,7 @@ void EventEntries::fill(const std::vector<Day>& days) {
     if (std::find(kept.begin(), kept.end(), focus) != kept.end())
       tk::Interp::current().try_call({"focus", root_});
   }
+  typing.give_back_focus();
 }
 
 void EventEntries::make_more_lines(const std::vector<Day>& days, const Style& style) {
@@ -209,7 +223,11 @@ void EventEntries::make_more_lines(const std::vector<Day>& days, const Style& st
           {"%W"}, guard_);
     // Below the cell's entries, in the entries' font, never taken for one.
     const std::string label = day.frame + ".more";
-    in.call({"label", label, "-text", "+" + std::to_string(day.more) + " more", "-anchor", "w",
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "+" + string.
+    std::string text = "+";
+    text += std::to_string(day.more);
+    text += " more";
+    in.call({"label", label, "-text", text, "-anchor", "w",
              "-padx", 2, "-pady", 0});
     if (!style.daysfont.cached().is_empty()) in.try_call({label, "configure", "-font", style.font});
     in.call({"pack", label, "-side", "top", "-fill", "x"});
@@ -221,15 +239,6 @@ void EventEntries::make_more_lines(const std::vector<Day>& days, const Style& st
 std::string EventEntries::more_line(const std::string& dayframe) const {
   const std::string label = dayframe + ".more";
   return more_lines_.count(label) ? label : std::string();
-}
-
-bool EventEntries::typed_in(const std::string& calendar) const {
-  tk::Interp& in = tk::Interp::current();
-  for (const auto& [path, shown] : entries_)
-    if (shown.record->calendar == calendar && in.exists(path) &&
-        in.call({path, "get"}) != fixTkBMP(shown.prefix + shown.record->summary))
-      return true;
-  return false;
 }
 
 std::string EventEntries::prefix_of(const std::string& path) const {
@@ -262,7 +271,7 @@ bool EventEntries::refill(const std::string& path, const std::string& former_col
   in.call({path, "delete", 0, "end"});
   in.call({path, "insert", 0, fixTkBMP(prefix + record->summary)});
   by_record_[record.get()] = path;
-  entries_[path] = Shown{edate, record, combo, prefix};
+  entries_[path] = Shown{edate, record, combo, prefix, record->summary};
   return true;
 }
 
@@ -331,6 +340,7 @@ std::string EventEntries::make(const std::string& dayframe, const Edate& edate,
   register_event_actions(path, edate, record);
   if (made) entries_[path].colors = combo;
   entries_[path].prefix = prefix;
+  entries_[path].summary = record->summary;
   style.to_pack.push_back(path);
   return path;
 }
@@ -341,7 +351,7 @@ void EventEntries::register_event_actions(const std::string& efld, const Edate& 
   // entry behaviour and the toplevel (whose keys must work in an entry).
   tk::Interp::current().call({"bindtags", efld, tk::list_obj({efld, tag_, "Entry", root_, "all"})});
   by_record_[record.get()] = efld;
-  entries_[efld] = Shown{edate, record, {}, {}};
+  entries_[efld] = Shown{edate, record, {}, {}, record->summary};
 }
 
 void EventEntries::bind_tag(const std::string& clickmode) {

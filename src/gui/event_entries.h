@@ -69,9 +69,10 @@ class EventEntries {
     const auto found = cells_.find(dayframe);
     return found == cells_.end() ? none : found->second.paths;
   }
-  // True when an entry of calendar `calendar` holds text other than what a
-  // fill put there: the user's typing, not yet committed with Return.
-  bool typed_in(const std::string& calendar) const;
+  // While set, the text of entry `path` is being committed with Return: a
+  // fill meanwhile shows the stored summary there instead of keeping the
+  // text as typing ("" when none is).
+  void set_committing(std::string path) { committing_ = std::move(path); }
   // The text shown before the summary in entry `path` ("09:30 "), or "".
   std::string prefix_of(const std::string& path) const;
   // The "+N more" line of `dayframe`, or "" when the cell has none.
@@ -99,6 +100,7 @@ class EventEntries {
     EventDataPtr record;
     std::string colors;  // the colours a fill gave it, to skip giving them again
     std::string prefix;  // shown before the summary
+    std::string summary;  // the summary it was given (the record's may change in place since)
   };
   // The entries standing in a day frame, top to bottom, named e1, e2...
   // with increasing numbers; a fill keeps them for the next one.
@@ -132,6 +134,7 @@ class EventEntries {
   std::unordered_map<std::string, Cell> cells_;                  // day frame -> its entries
   std::unordered_map<std::string, Edate> more_lines_;            // "+N more" label -> its day
   std::string more_command_;
+  std::string committing_;  // see set_committing
   MoreHandler on_more_;
   TagHook on_tag_bound_;
 };

@@ -5,7 +5,6 @@
 #include "gui/folder_watch.h"
 
 #include "base/trace.h"
-#include "gui/month_window.h"
 #include "gui/save_now.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
@@ -35,14 +34,9 @@ void check_calendars_folder() {
   // A modal dialog or message box holds a grab and may hold a record of a
   // calendar that a reload would replace: wait until it is closed.
   if (!in.call({"grab", "current"}).empty()) return;
-  // A reload refills the windows: typing not yet committed in an entry of
-  // that calendar would be lost. It waits until the typing is committed
-  // (then the save merges) or undone.
-  const FolderChanges changes = watch().check([](const std::string& key) {
-    for (const MonthWindowPtr& window : OpenMonthWindows)
-      if (window->typed_in(key)) return true;
-    return false;
-  });
+  // Typing not yet committed in an entry survives the refill that follows
+  // a reload (see KeptTyping): a reload need not wait for it.
+  const FolderChanges changes = watch().check();
   for (const std::string& key : changes.reloaded) trace("Reloaded", key);
   for (const std::string& key : changes.removed) trace("Removed", key);
   // Every window heard of each calendar read again or gone as it happened.

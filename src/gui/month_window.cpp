@@ -738,6 +738,13 @@ void MonthWindow::onRightClick_Event__CutCopy(int rootx, int rooty, Edate edate,
   cut_copy_event(*this, rootx, rooty, edate, std::move(icsdata), std::move(entry));
 }
 void MonthWindow::onReturn_Event__Update(std::string entry, EventDataPtr icsdata) {
+  // The refill the commit may cause shows the summary as stored, not the
+  // text typed (which may hold a time typed over).
+  struct Committing {
+    EventEntries& entries;
+    ~Committing() { entries.set_committing({}); }
+  } committing{*entries_};
+  entries_->set_committing(entry);
   update_typed_summary(*this, std::move(entry), std::move(icsdata));
 }
 void MonthWindow::onLeftClick_More__List(Edate date) { open_day_list(*this, date); }

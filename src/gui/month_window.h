@@ -127,8 +127,6 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   std::string more_line(const std::string& dayframe) const { return entries_->more_line(dayframe); }
   // The text entry `path` shows before its summary ("09:30 "), or "".
   std::string entry_prefix(const std::string& path) const { return entries_->prefix_of(path); }
-  // An entry of `calendar` holds typing not yet committed.
-  bool typed_in(const std::string& calendar) const { return entries_->typed_in(calendar); }
   // How many entries fit in one day cell now; at least one.
   std::size_t entries_per_cell();
   // Fills the month again when the cells' size changed what they hold.

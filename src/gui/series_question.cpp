@@ -16,12 +16,14 @@ SeriesScope ask_series_scope(const std::string& parent, const EventData& record,
   if (in.exists(SERIES_QUESTION_PATH)) in.try_call({"destroy", SERIES_QUESTION_PATH});
   char day[32];
   std::snprintf(day, sizeof day, "%02d/%02d/%04d", date.month, date.day, date.year);
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "\"" + string.
   std::string text = "\"";
   text += fixTkBMP(record.summary);
   text += "\" repeats.\n";
   text += action;
-  text += later ? " only its date of " + std::string(day) + ", this and later dates, or the whole series?"
-                : " only its date of " + std::string(day) + ", or the whole series?";
+  text += " only its date of ";
+  text += day;
+  text += later ? ", this and later dates, or the whole series?" : ", or the whole series?";
   // tk_dialog takes each word as given: the summary is only ever text.
   tk::Words words{"tk_dialog", SERIES_QUESTION_PATH, std::string(PROGRAM) + ": repeating event", text,
                   "questhead", later ? 3 : 2, "Only this date"};

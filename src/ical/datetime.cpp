@@ -55,6 +55,8 @@ std::optional<DateTimeValue> parse_date_or_datetime(std::string_view raw) {
   return v;
 }
 
+bool is_utc(std::string_view raw) { return !raw.empty() && (raw.back() == 'Z' || raw.back() == 'z'); }
+
 std::string format_date(int year, int month, int day) {
   if (!is_real_date(year, month, day))
     throw std::invalid_argument("not a real date: " + std::to_string(year) + "-" +

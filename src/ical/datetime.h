@@ -21,6 +21,9 @@ std::string format_date(int year, int month, int day);  // yyyymmdd
 std::string format_datetime(int year, int month, int day, int hour, int minute,
                             int second);  // yyyymmddThhmmss, floating
 bool is_real_date(int year, int month, int day);
+// A DATE-TIME value written in UTC: it ends in Z (or z, as letters in the
+// grammar may be of either case).
+bool is_utc(std::string_view raw);
 int days_in_month(int year, int month);
 
 }  // namespace ical

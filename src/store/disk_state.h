@@ -15,8 +15,14 @@ struct DiskState {
   bool exists = false;
   std::uint64_t size = 0;
   std::int64_t mtime_ns = 0;
-  // The file was modified within two seconds of being read: a change in
-  // the same clock tick could keep size and time, so only bytes can tell.
+  // The status change time: any write moves it, and unlike the modification
+  // time no program can set it back (as `touch -r` and some sync tools do).
+  std::int64_t ctime_ns = 0;
+  // Which file: a file renamed into place is another one.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  // The file was changed within two seconds of being read: a change in
+  // the same clock tick could keep every field, so only bytes can tell.
   bool racy = false;
 };
 
@@ -35,6 +41,9 @@ extern OrderedMap<std::string, LoadedFile> CalendarsOnDisk;
 DiskState stat_disk_state(const std::string& path);
 // The state of `path` just read or written.
 DiskState disk_state_of(const std::string& path);
+// The two-second rule: whether `s` was changed so recently (by the disk
+// clock, see disk_env.h) that another change in the same tick could hide.
+bool changed_recently(const DiskState& s);
 
 enum class DiskChange {
   Unchanged,
@@ -43,8 +52,9 @@ enum class DiskChange {
   ReadBytes,  // the stat cannot tell: only the bytes can
 };
 // What happened to a file between `loaded` and `now`, as far as two stats
-// tell. Equal size and modification time count as unchanged (unless
-// `loaded` is racy), so the check costs one stat.
+// tell. The same file (device and inode) with equal size, modification and
+// status change times counts as unchanged (unless `loaded` is racy), so the
+// check costs one stat.
 DiskChange what_changed(const DiskState& loaded, const DiskState& now);
 
 // The file's bytes and state, when a check read them.

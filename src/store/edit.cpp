@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ical/datetime.h"
 #include "ical/text.h"
 #include "store/backslash.h"
 #include "store/identifiers.h"
@@ -88,7 +89,7 @@ void add_exdate(const std::string& calendar, ical::Component& vevent,
   const ical::Property* dtstart = vevent.find("DTSTART");
   if (!dtstart) throw std::logic_error("an event of " + calendar + " has no DTSTART");
   const std::string_view start = dtstart->value();
-  const bool utc = !start.empty() && (start.back() == 'Z' || start.back() == 'z');
+  const bool utc = ical::is_utc(start);
   std::string value =
       instance.has_time ? ical::format_datetime(instance.year, instance.month, instance.day,
                                                 instance.hour, instance.minute, instance.second)

@@ -53,11 +53,9 @@ FieldProps find_props(const ical::Component& vevent) {
   return p;
 }
 
-bool is_utc(std::string_view raw) { return !raw.empty() && (raw.back() == 'Z' || raw.back() == 'z'); }
-
 // "UTC" for a Z time, else its TZID, else "" (floating).
 std::string zone_of(const ical::Property& p) {
-  if (is_utc(p.value())) return "UTC";
+  if (ical::is_utc(p.value())) return "UTC";
   return p.param("TZID").value_or("");
 }
 

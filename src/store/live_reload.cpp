@@ -1,6 +1,5 @@
 #include "store/live_reload.h"
 
-#include <ctime>
 #include <set>
 
 #include "base/utf8.h"
@@ -23,25 +22,21 @@ void forget_calendar(const std::string& key) {
 
 namespace {
 
-// A file read within two seconds of its last change is compared by its
-// bytes on every look. Once its bytes matched and its time is older than
-// that, a stat alone can tell again.
+// A file read within two seconds of its last change, or touched since with
+// its bytes kept, is compared by its bytes on every look. Once its bytes
+// matched and its last change is older than that, a stat alone can tell again.
 void refresh_settled_state(const std::string& folder, const std::string& key) {
   LoadedFile* loaded = CalendarsOnDisk.find(key);
-  if (!loaded || !loaded->state.racy) return;
+  if (!loaded) return;
   DiskState now;
   try {
     now = stat_disk_state(join_path(folder, key));
   } catch (const StoreError&) {
     return;
   }
-  struct timespec clock{};
-  ::clock_gettime(CLOCK_REALTIME, &clock);
-  const std::int64_t now_ns = static_cast<std::int64_t>(clock.tv_sec) * 1000000000 + clock.tv_nsec;
-  if (!now.exists || now_ns - now.mtime_ns < 2'000'000'000) return;
-  loaded->state.size = now.size;
-  loaded->state.mtime_ns = now.mtime_ns;
-  loaded->state.racy = false;
+  if (!loaded->state.racy && what_changed(loaded->state, now) == DiskChange::Unchanged) return;
+  if (!now.exists || now.size != loaded->state.size || changed_recently(now)) return;
+  loaded->state = now;
 }
 
 }  // namespace

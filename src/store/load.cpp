@@ -57,7 +57,7 @@ std::string quoted(std::string_view text) {
 std::optional<Edate> ordering_date(std::string_view raw) {
   const auto v = ical::parse_date_or_datetime(raw);
   if (!v) return std::nullopt;
-  if (!v->has_time || !raw.ends_with('Z')) return Edate::from_datetime(*v);
+  if (!v->has_time || !ical::is_utc(raw)) return Edate::from_datetime(*v);
   // Civil seconds of a UTC value are seconds since the epoch.
   const std::time_t t = civil_seconds(*v);
   std::tm local{};

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/ascii.h"
+#include "ical/datetime.h"
 #include "ical/text.h"
 #include "store/civil_time.h"
 #include "store/event_copy.h"
@@ -45,8 +46,6 @@ EventFields fields_at(const EventFields& series, const ical::DateTimeValue& inst
   return date;
 }
 
-bool is_utc(std::string_view raw) { return !raw.empty() && (raw.back() == 'Z' || raw.back() == 'z'); }
-
 std::string format_like(const ical::DateTimeValue& v, bool utc) {
   if (!v.has_time) return ical::format_date(v.year, v.month, v.day);
   return ical::format_datetime(v.year, v.month, v.day, v.hour, v.minute, v.second) + (utc ? "Z" : "");
@@ -59,7 +58,7 @@ std::string format_like(const ical::DateTimeValue& v, bool utc) {
 std::string shifted_value(std::string_view raw, int days, std::string_view what, const Zone* zone) {
   const auto v = ical::parse_date_or_datetime(raw);
   if (!v) throw MoveRefused(std::string(what) + " holds \"" + std::string(raw) + "\", which is no date");
-  const bool utc = is_utc(raw);
+  const bool utc = ical::is_utc(raw);
   CivilSeconds moved = civil_seconds(*v) + days * SECONDS_PER_DAY;
   if (utc && v->has_time && zone) moved = zone->to_utc(zone->from_utc(civil_seconds(*v)) + days * SECONDS_PER_DAY);
   return format_like(civil_value(moved, v->has_time), utc);
@@ -158,7 +157,7 @@ StoreEdit moved_series_date(const EventDataPtr& series, const ical::DateTimeValu
   const EventFields series_fields = read_fields(*copy);
   const EventFields date = fields_at(series_fields, instance);
   apply_fields(*copy, series_fields, fields_moved_to(date, days_after(date.start.date, days)));
-  copy->add(ical::Property("RECURRENCE-ID", dtstart.params(), format_like(instance, is_utc(dtstart.value()))));
+  copy->add(ical::Property("RECURRENCE-ID", dtstart.params(), format_like(instance, ical::is_utc(dtstart.value()))));
   auto added = std::make_shared<EventData>();
   added->uid = series->uid;
   added->calendar = series->calendar;
@@ -174,7 +173,7 @@ std::vector<StoreEdit> moved_series(const EventDataPtr& record, int days) {
   ZoneResolver zones;
   const Zone* zone = nullptr;
   if (const ical::Property* start = series->find("DTSTART"))
-    if (const auto tzid = start->param("TZID"); tzid && !is_utc(start->value()))
+    if (const auto tzid = start->param("TZID"); tzid && !ical::is_utc(start->value()))
       zone = zones.find(record->calendar, *calendar_of(*record), *tzid);
   auto moved = std::make_shared<ical::Component>(*series);
   move_fields(*moved, days);

@@ -129,7 +129,7 @@ void EventReader::resolve_zones(const std::string& calendar, const ical::Propert
     // Most events repeat the parameters of one before them.
     if (!p || p->params().empty()) continue;
     const std::string_view raw = p->value();
-    if (raw.empty() || raw.back() == 'Z' || raw.back() == 'z') continue;
+    if (raw.empty() || ical::is_utc(raw)) continue;
     if (std::find(resolved_params_.begin(), resolved_params_.end(), p->params()) != resolved_params_.end()) continue;
     const auto v = value(*p, raw);
     if (v && !v->is_date && resolved_params_.size() < 64) resolved_params_.push_back(p->params());
@@ -143,7 +143,7 @@ std::optional<TimeValue> EventReader::value(const ical::Property& p, std::string
   t.wall = civil_seconds(*v);
   t.is_date = !v->has_time;
   if (t.is_date || !settings_.localzones) return t;
-  if (raw.back() == 'Z' || raw.back() == 'z') t.zone = &utc_zone();
+  if (ical::is_utc(raw)) t.zone = &utc_zone();
   else if (auto tzid = p.param("TZID"); tzid && tree_ && *tree_)
     t.zone = zone(*tzid);
   return t;
@@ -222,11 +222,10 @@ namespace {
 // most, or no usable end at all.
 bool ends_by_next_day(const ical::Property& dtstart, const ical::DateTimeValue& start, const ical::Property* dtend,
                       const ical::Property* duration) {
-  auto utc = [](std::string_view raw) { return !raw.empty() && (raw.back() == 'Z' || raw.back() == 'z'); };
   if (dtend) {
     const auto end = ical::parse_date_or_datetime(dtend->value());
     if (!end) return true;
-    if (end->has_time != start.has_time || utc(dtend->value()) != utc(dtstart.value())) return false;
+    if (end->has_time != start.has_time || ical::is_utc(dtend->value()) != ical::is_utc(dtstart.value())) return false;
     if (dtend->params() != dtstart.params() && dtend->param("TZID") != dtstart.param("TZID")) return false;
     return day_of(civil_seconds(*end)) <= day_of(civil_seconds(start)) + 1;
   }

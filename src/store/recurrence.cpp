@@ -81,7 +81,10 @@ RecurrenceRule::RecurrenceRule(std::string_view value) {
 }
 
 std::optional<std::string> RecurrenceRule::problem_text(std::string_view written) const {
-  const std::string quoted = "\"" + std::string(written.substr(0, 80)) + (written.size() > 80 ? "...\"" : "\"");
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "\"" + string.
+  std::string quoted = "\"";
+  quoted += written.substr(0, 80);
+  quoted += written.size() > 80 ? "...\"" : "\"";
   switch (problem_) {
     case Problem::NotRead:
       return "repeat rule " + quoted + " cannot be read" + (reason_.empty() ? "" : " (" + reason_ + ")") +

@@ -80,7 +80,7 @@ std::optional<Edate> until_date(std::string_view value, const EventFields& f) {
   const auto v = ical::parse_date_or_datetime(value);
   if (!v) return std::nullopt;
   if (!v->has_time) return Edate(v->month, v->day, v->year);
-  const bool utc = value.back() == 'Z' || value.back() == 'z';
+  const bool utc = ical::is_utc(value);
   CivilSeconds wall = civil_seconds(*v);
   if (utc && !f.zone.empty() && f.zone != "UTC") {
     const auto zone = zone_from_name(f.zone);

@@ -9,8 +9,6 @@
 namespace mobrin {
 namespace {
 
-bool none(const short* list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; }
-
 std::vector<int> list_of(const short* list, int size) {
   std::vector<int> out;
   for (int i = 0; i < size && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(list[i]);

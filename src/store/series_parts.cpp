@@ -42,7 +42,7 @@ Written read_written(const ical::Property& p, const std::string& calendar, ZoneR
   if (!v) throw std::logic_error(std::string(p.name()) + " of an event of " + calendar + " is no date");
   Written w{civil_seconds(*v), v->has_time, false, nullptr};
   if (!w.has_time) return w;
-  w.utc = raw.back() == 'Z' || raw.back() == 'z';
+  w.utc = ical::is_utc(raw);
   if (w.utc) w.zone = &utc_zone();
   else if (const auto tzid = p.param("TZID")) w.zone = zones.find(calendar, *CalendarsTable.at(calendar), *tzid);
   return w;

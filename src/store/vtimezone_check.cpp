@@ -104,7 +104,11 @@ bool day_numbers(std::string_view v, int most, std::vector<int>& out) {
 
 std::string quoted(std::string_view text) {
   constexpr std::size_t SHOWN = 60;
-  return "\"" + std::string(text.substr(0, SHOWN)) + (text.size() > SHOWN ? "...\"" : "\"");
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "\"" + string.
+  std::string out = "\"";
+  out += text.substr(0, SHOWN);
+  out += text.size() > SHOWN ? "...\"" : "\"";
+  return out;
 }
 
 // The rule of an observance's RRULE value; nullopt with `why` set when it

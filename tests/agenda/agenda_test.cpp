@@ -273,6 +273,19 @@ TEST(Agenda, BadArgumentsExitTwoWithOneLine) {
   }
 }
 
+// An argument is echoed cut to 60 characters, whichever of the two it is.
+TEST(Agenda, ALongArgumentIsEchoedCut) {
+  const std::string pasted = "2024-" + std::string(130'000, '9');
+  const std::string shown = pasted.substr(0, 60) + "...";
+  AgendaFolder folder;
+  for (const auto& args : {std::vector<std::string>{pasted, "2024-03-01"}, {"2024-03-01", pasted}}) {
+    const auto r = folder.run(args, "UTC");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("not a date: " + shown + ";"), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_LT(r.err.size(), 200u) << r.err.substr(0, 300);
+  }
+}
+
 TEST(Agenda, UnloadableCalendarExitsOneWithTheStartUpErrorText) {
   AgendaFolder folder;
   folder.add(fixture("unloadable.ics"));
@@ -294,13 +307,18 @@ TEST(Agenda, BrokenSettingsExitOne) {
 
 TEST(Agenda, AnOutputThatCannotBeWrittenSaysWhyAndExitsOne) {
   AgendaFolder folder;
-  folder.add(fixture("daily_series.ics"));
+  folder.add(fixture("year_one_daily.ics"));
   const fs::path err = folder.path() / "full_err.txt";
-  const int status = agendatest::run_process({(folder.path() / "mobrin").string(), "--agenda", "2024-10-01", "2024-10-31"},
-                                             "UTC", {}, "/dev/full", err);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(testsupport::slurp(err).find("cannot write the agenda: No space left on device"), std::string::npos)
-      << testsupport::slurp(err);
+  // A month fails at the last flush; ten years fail while stretches are
+  // still being written.
+  for (const char* to : {"2024-10-31", "2034-10-31"}) {
+    const int status = agendatest::run_process(
+        {(folder.path() / "mobrin").string(), "--agenda", "2024-10-01", to}, "UTC", {}, "/dev/full", err);
+    EXPECT_EQ(status, 1) << to;
+    EXPECT_NE(testsupport::slurp(err).find("mobrin: cannot write the agenda: No space left on device\n"),
+              std::string::npos)
+        << to << ": " << testsupport::slurp(err);
+  }
 }
 
 }  // namespace

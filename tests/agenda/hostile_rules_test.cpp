@@ -75,7 +75,9 @@ TEST(HostileRules, RulesThatCannotBeSteppedEndShowWhatTheyCanAndAreNamedOnce) {
     const std::string named = std::string("rule_bombs.ics: event \"") + c.summary + "\": repeat rule";
     EXPECT_EQ(count_of(r.err, named), 1) << r.err;
     const std::size_t at = r.err.find(named);
-    if (at != std::string::npos) EXPECT_NE(r.err.find(c.why, at), std::string::npos) << r.err;
+    if (at != std::string::npos) {
+      EXPECT_NE(r.err.find(c.why, at), std::string::npos) << r.err;
+    }
   }
 
   // A wider range ends too, and still names each once.

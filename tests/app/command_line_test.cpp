@@ -64,6 +64,9 @@ TEST(CommandLine, UsageErrorsEndWithTwoAndOneLineAndAHint) {
       // argument reaches it.
       {{"--\x1b]0;pwned\x07"}, "mobrin: unknown option '--\\x1b]0;pwned\\x07'"},
       {{"--zürich"}, "mobrin: unknown option '--z\\xfcrich'"},
+      // A pasted page is cut to its first 60 characters.
+      {{"--" + std::string(130'000, 'x')}, "mobrin: unknown option '--" + std::string(58, 'x') + "...'"},
+      {{"--version", std::string(130'000, 'y')}, "mobrin: unexpected argument '" + std::string(60, 'y') + "...' after --version"},
   };
   for (const auto& c : cases) {
     const Outcome o = run(c.args);

@@ -99,11 +99,12 @@ TEST_F(ScrolledListTest, BrokenPreconditionsStopTheConstruction) {
                         std::vector<ListAction>(c.right, none), parent, "top",
                         {c.leftmode, c.rightmode});
     };
-    if (c.allowed)
+    if (c.allowed) {
       EXPECT_NO_THROW(build()) << c.leftmode << "/" << c.rightmode;
-    else
+    } else {
       EXPECT_THROW(build(), std::logic_error)
           << c.labels << " " << c.left << " " << c.right << " " << c.leftmode << "/" << c.rightmode;
+    }
   }
 }
 

@@ -422,7 +422,7 @@ TEST_F(FullForm, TheEndFollowsTheStartAndAllDayHidesTheTimes) {
     const std::tm now = mobrin::local_now();
     call({d + ".form.allday", "invoke"});
     const Times t = times_in(d);
-    char expected[8];
+    char expected[16];
     std::snprintf(expected, sizeof expected, "%02d:00", now.tm_hour < 23 ? now.tm_hour + 1 : 23);
     EXPECT_EQ(t.start_time, expected);
     EXPECT_EQ(t.start_date, mobrin::date_text(today));

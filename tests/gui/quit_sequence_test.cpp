@@ -354,11 +354,11 @@ TEST_F(QuitSequenceTest, FolderCheckFollowsOutsideChangesIntoTheWindow) {
   EXPECT_EQ(stdout_lines([&] { main_->onSaveNow(); }), V{"Nothing to save"});
 }
 
-// Typing in an entry is not lost to a reload: the reload of that calendar
-// waits while the entry holds uncommitted text; committed, the typing makes
-// the calendar changed and the save merges the outside change; undone, the
-// reload goes ahead.
-TEST_F(QuitSequenceTest, TypingInAnEntryHoldsTheReloadOfItsCalendar) {
+// Typing in an entry is not lost to a reload of its calendar: the entry
+// that shows the event read anew keeps the typed text (and the focus), and
+// Return commits it onto that event, which the save then writes beside the
+// outside change.
+TEST_F(QuitSequenceTest, TypingInAnEntrySurvivesTheReloadOfItsCalendar) {
   main_->onGoToDate("1/10/2024");
   auto check = [] { return stdout_lines([] { mobrin::check_calendars_folder(); }); };
   auto record_of = [](const std::string& uid) -> mobrin::EventDataPtr {
@@ -371,50 +371,44 @@ TEST_F(QuitSequenceTest, TypingInAnEntryHoldsTheReloadOfItsCalendar) {
   const std::string outside = replaced(original_, "DTSTART:20240110T183000\n",
                                        "DTSTART:20240110T183000\nSUMMARY:Added outside\n");
   ASSERT_NE(outside, original_);
-  auto type_into_dentist = [&](const std::string& text) {
-    const std::string entry = main_->entry_for(*record_of("basic-1"));
-    in().call({"focus", "-force", entry});
-    in().call({entry, "delete", 0, "end"});
-    in().call({entry, "insert", 0, text});
-    in().update();
-    return entry;
-  };
+  const mobrin::EventDataPtr before = record_of("basic-1");
+  ASSERT_TRUE(before);
+  const std::string stored = before->summary;
+  const std::string entry = main_->entry_for(*before);
+  in().call({"focus", "-force", entry});
+  in().call({entry, "delete", 0, "end"});
+  in().call({entry, "insert", 0, "Typed here"});
+  in().call({entry, "icursor", 5});
+  in().update();
 
-  // Typed, then the file changes: nothing is reloaded, the typing stays.
-  std::string entry = type_into_dentist("Typed here");
+  // The file changes: the calendar is read again at once, the typing stays.
   std::ofstream(file, std::ios::binary) << outside;
-  for (int i = 0; i < 2; ++i) {
-    const V lines = check();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Reloaded basic.ics"), 0);
-  }
-  EXPECT_EQ(in().call({entry, "get"}), "Typed here");
-  EXPECT_EQ(summary_of("basic-2"), "");
+  const V lines = check();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Reloaded basic.ics"), 1);
+  EXPECT_EQ(summary_of("basic-2"), "Added outside");
+  const mobrin::EventDataPtr reloaded = record_of("basic-1");
+  ASSERT_TRUE(reloaded);
+  EXPECT_NE(reloaded, before) << "the event was read anew";
+  EXPECT_EQ(reloaded->summary, stored) << "nothing committed yet";
+  const std::string now_entry = main_->entry_for(*reloaded);
+  ASSERT_FALSE(now_entry.empty());
+  EXPECT_EQ(in().call({now_entry, "get"}), "Typed here");
+  EXPECT_EQ(in().call({now_entry, "index", "insert"}), "5");
+  in().update();
+  EXPECT_EQ(in().call({"focus"}), now_entry);
   EXPECT_FALSE(dirty());
 
-  // Undone (the entry shows the stored summary again): the reload goes ahead.
-  in().call({entry, "delete", 0, "end"});
-  in().call({entry, "insert", 0, "Dentist, room 4"});
-  V lines = check();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "Reloaded basic.ics");
-  EXPECT_EQ(summary_of("basic-2"), "Added outside");
-
-  // Typed again with the file changed again, then committed with Return: the
-  // typing is kept and the save merges both.
-  entry = type_into_dentist("Typed here");
-  std::ofstream(file, std::ios::binary) << replaced(outside, "Added outside", "Changed outside");
-  lines = check();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Reloaded basic.ics"), 0);
-  stdout_lines([&] { in().call({"event", "generate", entry, "<Return>"}); });
-  EXPECT_EQ(summary_of("basic-1"), "Typed here");
+  // Return commits the typing onto the event read anew; the save keeps both.
+  stdout_lines([&] { in().call({"event", "generate", now_entry, "<Return>"}); });
+  EXPECT_EQ(record_of("basic-1"), reloaded);
+  EXPECT_EQ(reloaded->summary, "Typed here");
   EXPECT_TRUE(dirty());
-  lines = check();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Reloaded basic.ics"), 0);
   auto seen = std::make_shared<std::vector<SeenBox>>();
   testsupport::answer_message_boxes(".", {"yes"}, seen);
   stdout_lines([&] { main_->onSaveNow(); });
   EXPECT_FALSE(dirty());
   const std::string after = slurp(file);
   EXPECT_NE(after.find("SUMMARY:Typed here"), std::string::npos) << after;
-  EXPECT_NE(after.find("SUMMARY:Changed outside"), std::string::npos) << after;
+  EXPECT_NE(after.find("SUMMARY:Added outside"), std::string::npos) << after;
+  EXPECT_EQ(after.find("SUMMARY:" + stored), std::string::npos) << after;
 }

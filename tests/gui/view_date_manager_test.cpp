@@ -103,7 +103,7 @@ TEST(ViewDateSetdate, RefusedTextsChangeNothing) {
   const char* const refused[] = {
       "2/29/2023", "13/1/2025", "3/14/25",  "3/14/2025 ", "3-14-2025", "3/14/2025/1",
       "1/1/0000",  "mm/dd/yyyy", "",        "3//2025",    "0/10/2025", "2/30/2024",
-      "3/x4/2025", "3/14/20\xC3\xA925",
+      "3/x4/2025", "3/14/20\xC3\xA9" "25",
   };
   for (const char* text : refused) {
     ViewDateManager m = at("7/4/1999");

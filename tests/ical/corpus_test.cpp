@@ -185,7 +185,9 @@ TEST(Corpus, EveryFileIsReadOrRefusedAsItsContentSays) {
       if (!expect.usable) {
         EXPECT_TRUE(reason_fits(expect.why, e.reason()))
             << name << ": expected a reason for '" << expect.why << "', got: " << e.what();
-        if (e.reason() != "no VCALENDAR") EXPECT_GT(e.line(), 0) << name;
+        if (e.reason() != "no VCALENDAR") {
+          EXPECT_GT(e.line(), 0) << name;
+        }
         ++refused;
         ++by_kind[expect.why];
       }

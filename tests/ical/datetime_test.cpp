@@ -85,4 +85,16 @@ TEST(FormatDate, RefusesWhatCouldNotBeReadBack) {
   EXPECT_THROW(ical::format_datetime(2024, 13, 1, 0, 0, 0), std::invalid_argument);
 }
 
+TEST(IsUtc, AZOfEitherCaseAtTheEndMarksUtc) {
+  const struct {
+    const char* raw;
+    bool utc;
+  } cases[] = {
+      {"20240115T233000Z", true},  {"20240115T233000z", true}, {"20240115T233000", false},
+      {"20240115", false},         {"", false},                {"Z", true},
+      {"20240115T233000Z ", false}, {"Zulu", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ical::is_utc(c.raw), c.utc) << '"' << c.raw << '"';
+}
+
 }  // namespace

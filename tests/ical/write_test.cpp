@@ -231,7 +231,9 @@ TEST(SerializeInChunks, PiecesJoinToTheWholeText) {
         },
         chunk);
     EXPECT_EQ(joined, whole) << chunk;
-    if (chunk <= 4096) EXPECT_GT(pieces, 1u) << chunk;
+    if (chunk <= 4096) {
+      EXPECT_GT(pieces, 1u) << chunk;
+    }
   }
 }
 

@@ -138,7 +138,9 @@ class CrashSaveTest : public ::testing::Test {
   void TearDown() override {
     set_save_reporter(nullptr);
     set_clock_source({});
-    if (::chdir("/") != 0) ADD_FAILURE() << "chdir";
+    if (::chdir("/") != 0) {
+      ADD_FAILURE() << "chdir";
+    }
   }
 
   fs::path run() const { return scratch_.path() / "run"; }

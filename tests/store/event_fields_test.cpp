@@ -197,7 +197,9 @@ TEST(DurationValue, ReadsAndWritesTheTwoKindsOfLength) {
   for (const Case& c : cases) {
     const auto v = parse_duration_value(c.text);
     EXPECT_EQ(v, c.value) << c.text;
-    if (v) EXPECT_EQ(format_duration_value(*v), c.written ? c.written : c.text) << c.text;
+    if (v) {
+      EXPECT_EQ(format_duration_value(*v), c.written ? c.written : c.text) << c.text;
+    }
   }
 }
 

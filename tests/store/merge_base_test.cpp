@@ -75,7 +75,9 @@ TEST(MergeBase, EventsAreThoseOfAFullReadForEachKindOfChange) {
   };
   for (const auto& c : cases) {
     const bool partial = check_against_full_reads(base, c.theirs, c.what);
-    if (c.partial) EXPECT_TRUE(partial) << c.what << ": read in full";
+    if (c.partial) {
+      EXPECT_TRUE(partial) << c.what << ": read in full";
+    }
     // The same change seen the other way round.
     check_against_full_reads(c.theirs, base, std::string(c.what) + ", reversed");
   }

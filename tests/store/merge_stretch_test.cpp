@@ -198,7 +198,9 @@ TEST(CalendarLayout, FindsTheCalendarsOwnItemsOrGivesUp) {
   for (const auto& c : cases) {
     const auto got = scan_calendar_layout(c.text, std::string_view(c.text).size());
     ASSERT_EQ(got.has_value(), c.boundaries.has_value()) << c.what;
-    if (got) EXPECT_EQ(got->boundaries, *c.boundaries) << c.what;
+    if (got) {
+      EXPECT_EQ(got->boundaries, *c.boundaries) << c.what;
+    }
   }
   // Asked to stop early, it gives the first boundary past the offset.
   const auto early = scan_calendar_layout(cases[0].text, 18);
@@ -249,7 +251,9 @@ TEST_F(InstallChangedEvents, FilesWhatAWholeInstallFiles) {
     const auto before = filed("Main.ics");
     const auto other_before = filed("Other.ics");
     const bool alone = install_changed_events("Main.ics", stretch->result.calendar, stretch->left, stretch->came);
-    if (c.must_file_alone) EXPECT_TRUE(alone) << c.what;
+    if (c.must_file_alone) {
+      EXPECT_TRUE(alone) << c.what;
+    }
     if (!alone) {
       EXPECT_EQ(filed("Main.ics"), before) << c.what << ": nothing changed";
       EXPECT_EQ(CalendarsTable.at("Main.ics"), mine) << c.what;

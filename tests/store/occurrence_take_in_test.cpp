@@ -149,7 +149,9 @@ TEST_F(OccurrenceTakeIn, TakesInPlainEditsAsANewIndexWouldShowThemAndRefusesTheR
     shown(kept);  // the kept one has answered before, as a window's has
     const Done done = c.edit();
     ASSERT_EQ(kept.take_in(done.calendar, done.left, done.came), c.taken);
-    if (c.taken) EXPECT_EQ(shown(kept), shown(mobrin::OccurrenceIndex(on)));
+    if (c.taken) {
+      EXPECT_EQ(shown(kept), shown(mobrin::OccurrenceIndex(on)));
+    }
   }
 }
 

@@ -2,13 +2,18 @@
 // loaded: both sides' edits survive, conflicts are asked about, a deleted
 // file is written again only on request, and the backup holds the file as
 // it was just before the write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <set>
 #include <thread>
 
+#include "store/disk_env.h"
 #include "store/disk_state.h"
 #include "store/edit.h"
+#include "store/live_reload.h"
 #include "store/load.h"
 #include "store/save.h"
 #include "store/store_error.h"
@@ -150,7 +155,9 @@ TEST_F(OutsideChangeTest, ACalendarDeletedOnDiskIsWrittenAgainOnlyOnRequest) {
     save();
     EXPECT_EQ(reporter.deleted_asked, std::vector<std::string>{"work.ics"});
     EXPECT_EQ(fs::exists(calendars / "work.ics"), answer);
-    if (answer) EXPECT_NE(file().find("SUMMARY:Alpha (mine)"), std::string::npos);
+    if (answer) {
+      EXPECT_NE(file().find("SUMMARY:Alpha (mine)"), std::string::npos);
+    }
     EXPECT_EQ(*CalendarsDirty.find("work.ics"), !answer) << "No keeps the edits for a later save";
   }
 }
@@ -166,6 +173,96 @@ TEST_F(OutsideChangeTest, UnchangedOrOnlyTouchedFilesAreWrittenWithoutAQuestion)
   EXPECT_TRUE(reporter.conflicts_asked.empty());
   EXPECT_TRUE(reporter.popups.empty());
   EXPECT_NE(file().find("SUMMARY:Alpha (mine)"), std::string::npos);
+}
+
+// The disk clock an hour ahead while it lives: every file counts as settled,
+// so only the stat (never the two-second rule) tells what changed.
+class ClockAnHourAhead {
+ public:
+  ClockAnHourAhead() {
+    DiskEnv ahead;
+    ahead.now_ns = [] {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(now + std::chrono::hours(1)).count();
+    };
+    previous_ = set_disk_env(std::move(ahead));
+  }
+  ~ClockAnHourAhead() { set_disk_env(std::move(previous_)); }
+
+ private:
+  DiskEnv previous_;
+};
+
+// Another program rewrites `path` in place with `text` (of the same size)
+// and sets its modification time back to what it was, as `touch -r` does.
+void rewrite_with_time_put_back(const fs::path& path, const std::string& text) {
+  struct stat before{};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_EQ(fs::file_size(path), text.size());
+  // The file system's clock ticks coarsely: let it move on so that the
+  // rewrite gets a status change time of its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  spit(path, text);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat after{};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(OutsideChangeTest, AChangeWithItsTimePutBackIsMergedNotOverwritten) {
+  ClockAnHourAhead settled;
+  put("work.ics", kWork);
+  load();
+  edit_summary("a", "Alpha (mine)");
+  const std::string theirs = replaced(kWork, "SUMMARY:Beta", "SUMMARY:Bxta");
+  rewrite_with_time_put_back(calendars / "work.ics", theirs);
+  EXPECT_EQ(calendar_change_on_disk("Calendars", "work.ics"), DiskChange::Changed);
+
+  ASSERT_TRUE(save());
+  const std::string out = file();
+  for (const char* kept : {"SUMMARY:Alpha (mine)", "SUMMARY:Bxta"})
+    EXPECT_NE(out.find(kept), std::string::npos) << kept << " in\n" << out;
+  EXPECT_TRUE(reporter.conflicts_asked.empty());
+}
+
+TEST_F(OutsideChangeTest, ALiveReloadSeesAChangeWithItsTimePutBack) {
+  ClockAnHourAhead settled;
+  put("work.ics", kWork);
+  load();
+  FolderWatch watch;
+  EXPECT_TRUE(watch.check().reloaded.empty()) << "nothing changed yet";
+  rewrite_with_time_put_back(calendars / "work.ics", replaced(kWork, "SUMMARY:Beta", "SUMMARY:Bxta"));
+  FolderChanges changes;
+  traced([&] { changes = watch.check(); });
+  EXPECT_EQ(changes.reloaded, std::vector<std::string>{"work.ics"});
+  EXPECT_EQ(record(Edate(1, 10, 2024), "b")->summary, "Bxta");
+  // Read once: the next look costs a stat again and finds nothing new.
+  traced([&] { changes = watch.check(); });
+  EXPECT_TRUE(changes.reloaded.empty());
+}
+
+// A file only touched keeps being compared by its bytes until its new time
+// has settled; then the stat alone tells again and the file is not read.
+TEST_F(OutsideChangeTest, ATouchedFileIsReadOnceThenTrustedAgain) {
+  ClockAnHourAhead settled;
+  put("work.ics", kWork);
+  load();
+  fs::last_write_time(calendars / "work.ics", fs::last_write_time(calendars / "work.ics") + std::chrono::seconds(5));
+  int reads = 0;
+  set_file_fault_hook([&](FileOp op, const std::string&) {
+    if (op == FileOp::Read) ++reads;
+    return 0;
+  });
+  FolderWatch watch;
+  EXPECT_FALSE(watch.check().any());
+  EXPECT_EQ(reads, 1);
+  EXPECT_FALSE(watch.check().any());
+  EXPECT_EQ(reads, 1) << "the settled state was recorded";
+  set_file_fault_hook({});
 }
 
 TEST_F(OutsideChangeTest, AFileThatNoLongerReadsIsNotOverwritten) {
@@ -207,21 +304,28 @@ TEST_F(OutsideChangeTest, ReloadReadsOneCalendarAgain) {
 // What the change check makes of two stats of a file; where they cannot
 // tell, the check compares the bytes with those kept.
 TEST(DiskChangeCheck, WhatChangedFromTwoReadings) {
-  const DiskState loaded{true, 100, 5000, false};
-  DiskState racy = loaded;
-  racy.racy = true;
+  const DiskState loaded{.exists = true, .size = 100, .mtime_ns = 5000, .ctime_ns = 5000, .device = 1, .inode = 7};
+  auto with = [&](auto change) {
+    DiskState s = loaded;
+    change(s);
+    return s;
+  };
+  const DiskState racy = with([](DiskState& s) { s.racy = true; });
   struct Case {
     const char* what;
     DiskState before, now;
     DiskChange change;
   } cases[] = {
-      {"same stat", loaded, {true, 100, 5000, false}, DiskChange::Unchanged},
-      {"same stat, read too soon after a write", racy, {true, 100, 5000, false}, DiskChange::ReadBytes},
-      {"new time", loaded, {true, 100, 6000, false}, DiskChange::ReadBytes},
-      {"other size", loaded, {true, 101, 6000, false}, DiskChange::Changed},
+      {"same stat", loaded, loaded, DiskChange::Unchanged},
+      {"same stat, read too soon after a write", racy, loaded, DiskChange::ReadBytes},
+      {"new time", loaded, with([](DiskState& s) { s.mtime_ns = s.ctime_ns = 6000; }), DiskChange::ReadBytes},
+      {"time put back after a change", loaded, with([](DiskState& s) { s.ctime_ns = 6000; }), DiskChange::ReadBytes},
+      {"another file renamed into place", loaded, with([](DiskState& s) { s.inode = 8; }), DiskChange::ReadBytes},
+      {"another file system", loaded, with([](DiskState& s) { s.device = 2; }), DiskChange::ReadBytes},
+      {"other size", loaded, with([](DiskState& s) { s.size = 101; }), DiskChange::Changed},
       {"gone", loaded, {}, DiskChange::Deleted},
       {"never there, still not", {}, {}, DiskChange::Unchanged},
-      {"there now", {}, {true, 1, 1, false}, DiskChange::Changed},
+      {"there now", {}, loaded, DiskChange::Changed},
   };
   for (const auto& c : cases) EXPECT_EQ(what_changed(c.before, c.now), c.change) << c.what;
 }

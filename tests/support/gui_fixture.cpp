@@ -194,6 +194,11 @@ void GuiTest::TearDown() {
   std::istringstream children(interp.call({"winfo", "children", "."}));
   for (std::string w; children >> w;) interp.try_call({"destroy", w});
   interp.try_call({"update"});
+  // The program's images (window icons) are reused by name: one left behind
+  // would stand in for what the next test loads or fails to load.
+  std::istringstream images(interp.call({"image", "names"}));
+  for (std::string image; images >> image;)
+    if (image.rfind("mobrin_", 0) == 0) interp.try_call({"image", "delete", image});
   mobrin::EventsTable.clear();
   mobrin::CalendarsTable.clear();
   mobrin::CalendarsDirty.clear();
