@@ -61,7 +61,7 @@ struct Done {
   std::string calendar;
   const ical::Component* left = nullptr;
   const ical::Component* came = nullptr;
-  ical::ComponentPtr kept_left;  // held as the undo history holds it
+  ical::ComponentPtr kept_left = nullptr;  // held as the undo history holds it
 };
 
 Done add(const std::string& cal, const std::string& text) {

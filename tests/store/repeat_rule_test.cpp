@@ -157,7 +157,9 @@ TEST(RepeatRule, RulesOfOtherProgramsReadAsAChoiceOrAsCustom) {
     SCOPED_TRACE(c.rule);
     const auto read = read_repeat(c.rule, tuesday);
     ASSERT_EQ(!read.has_value(), c.custom);
-    if (read) EXPECT_EQ(repeat_words(*read, tuesday.start.date), c.words);
+    if (read) {
+      EXPECT_EQ(repeat_words(*read, tuesday.start.date), c.words);
+    }
   }
 }
 

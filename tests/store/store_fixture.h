@@ -38,7 +38,7 @@ struct FaultPlan {
   mobrin::FileOp op;
   int nth = 1;
   int err = 5;  // EIO
-  std::string path_part;
+  std::string path_part = {};
   bool sticky = false;
 };
 mobrin::FileFaultHook make_fault_hook(std::vector<FaultPlan> plans);
