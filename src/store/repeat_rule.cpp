@@ -139,7 +139,10 @@ std::string rrule_value(const RepeatChoice& c, const EventFields& f) {
     case RepeatFrequency::Weekly: {
       std::string days;
       for (std::size_t i = 0; i < c.weekdays.size(); ++i)
-        if (c.weekdays[i]) days += (days.empty() ? "" : ",") + std::string(DAY_CODES[i]);
+        if (c.weekdays[i]) {
+          if (!days.empty()) days += ',';
+          days += DAY_CODES[i];
+        }
       rule += ";BYDAY=" + days;
       break;
     }
@@ -244,7 +247,7 @@ std::optional<RepeatChoice> read_repeat(std::string_view rule, const EventFields
         else if (pos == -1 && last_in_month(start)) c.monthly = MonthlyOn::LastWeekday;
         else return std::nullopt;
       } else if (*byday == std::to_string(nth_in_month(start)) + code ||
-                 *byday == "+" + std::to_string(nth_in_month(start)) + code) {
+                 *byday == std::string("+") + std::to_string(nth_in_month(start)) + code) {
         c.monthly = MonthlyOn::NthWeekday;
       } else if (*byday == "-1" + code && last_in_month(start)) {
         c.monthly = MonthlyOn::LastWeekday;
@@ -266,7 +269,8 @@ std::optional<RepeatChoice> read_repeat(std::string_view rule, const EventFields
 std::string repeat_words(const RepeatChoice& c, const Edate& start) {
   static constexpr std::array<std::string_view, 4> UNITS = {"day", "week", "month", "year"};
   const std::string unit(UNITS[static_cast<int>(c.frequency)]);
-  std::string text = c.every == 1 ? "Every " + unit : "Every " + std::to_string(c.every) + " " + unit + "s";
+  std::string text = "Every ";
+  text += c.every == 1 ? unit : std::to_string(c.every) + " " + unit + "s";
   switch (c.frequency) {
     case RepeatFrequency::Daily:
       break;
@@ -293,7 +297,11 @@ std::string repeat_words(const RepeatChoice& c, const Edate& start) {
   if (c.ends == RepeatEnds::OnDate)
     text += ", until " + std::to_string(c.until.month) + "/" + std::to_string(c.until.day) + "/" +
             std::to_string(c.until.year);
-  if (c.ends == RepeatEnds::AfterCount) text += c.count == 1 ? ", once" : ", " + std::to_string(c.count) + " times";
+  if (c.ends == RepeatEnds::AfterCount) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a short literal + a string.
+    text += ", ";
+    text += c.count == 1 ? std::string("once") : std::to_string(c.count) + " times";
+  }
   return text;
 }
 

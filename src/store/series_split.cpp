@@ -88,8 +88,10 @@ void keep_dates(ical::Component& vevent, const Cut& cut, bool before, const std:
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         // A PERIOD's start names its date.
         const ical::Property one(name, list->params(), std::string(value.substr(0, value.find('/'))));
-        if ((named_date(read_written(one, calendar, zones), cut.start) < cut.from) == before)
-          values += (values.empty() ? "" : ",") + std::string(value);
+        if ((named_date(read_written(one, calendar, zones), cut.start) < cut.from) == before) {
+          if (!values.empty()) values += ',';
+          values += value;
+        }
       }
       changed = changed || values != list->value();
       if (!values.empty()) kept.emplace_back(name, list->params(), values);
