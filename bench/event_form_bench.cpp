@@ -4,6 +4,7 @@
 // page turn. Needs an X display; run by bench/event_form_run.sh.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -11,12 +12,15 @@
 
 #include "calendar_generator.h"
 #include "gui/edit_event_dialog.h"
+#include "gui/shown_occurrences.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/window_updates.h"
 #include "month_bench.h"
 #include "store/load.h"
 #include "store/move_event.h"
+#include "store/occurrences.h"
+#include "store/series_update.h"
 #include "store/store_edit.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
@@ -153,6 +157,54 @@ void BM_UndoDeleteRepaint(benchmark::State& state) {
   history.stop_recording();
 }
 
+// A weekly series of 2001 (the generator's series repeat on Mondays and
+// Wednesdays, ten times), and its date `on`.
+mobrin::EventDataPtr some_series(mobrin::Edate& on) {
+  for (const auto& [date, day] : mobrin::EventsTable)
+    for (const auto& [uid, record] : day)
+      if (date.year == 2001 && record->veventobj && record->veventobj->find("RRULE") &&
+          record->veventobj->find("DTEND") && record->veventobj->find("RRULE")->value().find("WEEKLY") == 0) {
+        on = date;
+        return record;
+      }
+  return nullptr;
+}
+
+// A change of the whole series made from the form on its first date (an
+// hour later, then back), written through the store's door and repainted:
+// within 1.5x of a page turn.
+void BM_ScopeEditRepaint(benchmark::State& state) {
+  load_once();
+  settings(true);
+  mobrin::close_all_month_windows();
+  auto main = mobrin::MonthWindow::create(".");
+  mobrin::listen_to_store_edits();
+  mobrin::Edate first;
+  const mobrin::EventDataPtr record = some_series(first);
+  if (!record) {
+    state.SkipWithError("no weekly series in 2001");
+    return;
+  }
+  main->onGoToDate(std::to_string(first.month) + "/" + std::to_string(first.day) + "/" + std::to_string(first.year));
+  interp().update();
+  int hours = 1;
+  for (auto _ : state) {
+    const std::vector<mobrin::Occurrence> dates = mobrin::shown_on(first);
+    const auto it = std::find_if(dates.begin(), dates.end(),
+                                 [&](const mobrin::Occurrence& o) { return o.record == record; });
+    if (it == dates.end()) {
+      state.SkipWithError("the series is not shown on its first date");
+      return;
+    }
+    mobrin::EventFields after = mobrin::fields_shown(record, *it);
+    after.start = mobrin::wall_of(mobrin::civil_of(after.start) + hours * 3600);
+    after.end = mobrin::wall_of(mobrin::civil_of(after.end) + hours * 3600);
+    mobrin::apply_all_or_none(mobrin::series_changed(record, *it, after));
+    interp().update();
+    hours = -hours;
+  }
+}
+
 void BM_PageTurnBeside(benchmark::State& state) {
   load_once();
   settings(true);
@@ -172,6 +224,7 @@ void BM_PageTurnBeside(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UndoDeleteRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScopeEditRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageTurnBeside)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ViewEditFullForm(benchmark::State& state) { open_view_edit(state, true); }

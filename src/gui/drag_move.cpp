@@ -9,6 +9,7 @@
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
 #include "gui/click_state.h"
+#include "gui/occurrence_edits.h"
 #include "gui/series_question.h"
 #include "gui/shown_occurrences.h"
 #include "gui/tk/interp.h"
@@ -39,16 +40,9 @@ void undo_all(const std::vector<StoreEdit>& done) {
 }
 
 // The edits of one drop through the store's door, which shows each in
-// every window: all of them or, when one fails, none (those done are
-// undone, last first). Returns their inverses.
+// every window: all of them or none. Returns their inverses.
 std::vector<StoreEdit> apply_all(const std::vector<StoreEdit>& edits) {
-  std::vector<StoreEdit> undo;
-  try {
-    for (const StoreEdit& edit : edits) undo.push_back(apply(edit));
-  } catch (...) {
-    undo_all(undo);
-    throw;
-  }
+  std::vector<StoreEdit> undo = apply_all_or_none(edits);
   // An added copy stands at the bottom of its cell until the next fill:
   // fill now, so that the day keeps its order.
   if (!edits.empty() && edits.front().kind == StoreEdit::Kind::Add) refill_windows();
@@ -76,11 +70,6 @@ void move_later_dates(const EventDataPtr& record, const Edate& from, int days) {
     undo_all(undo);  // a later part that cannot move leaves the series whole
     throw;
   }
-}
-
-// Whether moving `record` asks which dates move, as removing it does.
-bool asks_scope(const EventData& record) {
-  return shown_as_series(record) || (shown_settings().expandrepeats && is_series_override(record));
 }
 
 void say(const MonthWindow& window, const std::string& title, const std::string& message) {
@@ -140,7 +129,7 @@ void drop_event(MonthWindow& window, const EventDataPtr& record, const Edate& fr
     if (copy) {
       const std::optional<Occurrence> shown = shown_occurrence(*record, from);
       edits.push_back(copied_event(record, days, shown && shown->repeating ? &shown->instance : nullptr));
-    } else if (asks_scope(*record)) {
+    } else if (asks_series_scope(*record)) {
       switch (ask_series_scope(window.root, *record, from, "Move", true)) {
         case SeriesScope::Cancel:
           return;

@@ -11,6 +11,7 @@
 #include "gui/tk/interp.h"
 #include "store/edit.h"
 #include "store/locale_settings.h"
+#include "store/series_update.h"
 
 namespace mobrin {
 
@@ -36,7 +37,7 @@ int EditEventDialog::make_notes(const std::string& formframe, int row) {
   const std::string note = formframe + ".repeats";
   in.call({"label", note, "-text",
            "This event repeats; you opened its date of " + shown_date(edate, edate.as_string()) +
-               ". Update changes every date.",
+               (fullform ? ". Update asks which dates change." : ". Update changes every date."),
            "-anchor", "w"});
   in.call({"grid", note, "-row", row, "-column", 0, "-columnspan", 2, "-sticky", "w"});
   style_input(note);
@@ -46,6 +47,11 @@ int EditEventDialog::make_notes(const std::string& formframe, int row) {
 EventFields EditEventDialog::initial_fields() const {
   if (icsdata->veventobj) {
     try {
+      // Opened on a date of a series: that date's times, for a change of
+      // that date, of it and later ones, or of all of them.
+      if (asks_series_scope(*icsdata))
+        if (const std::optional<Occurrence> shown = shown_occurrence(*icsdata, edate))
+          return fields_shown(icsdata, *shown);
       return read_fields(*icsdata->veventobj);
     } catch (const std::invalid_argument&) {
       // No usable start: no day shows it, so it is not opened; kept safe.
@@ -87,6 +93,11 @@ void EditEventDialog::update_from_full_form() {
   if (!fields) return;  // the form says why and keeps every input
   const ical::ComponentPtr& old = icsdata->veventobj;
   if (!old) return;
+  if (asks_series_scope(*icsdata)) {
+    // The form stays open when the user cancels or the change is refused.
+    if (update_series_as_asked(dialogwin, edate, icsdata, *fields)) destroy();
+    return;
+  }
   // A new component, so that the old one stays whole for whoever holds it.
   auto changed = std::make_shared<ical::Component>(*old);
   apply_fields(*changed, read_fields(*old), *fields);

@@ -2,6 +2,7 @@
 // edits (which files the record, marks the calendar and tells the windows).
 #include "gui/event_form_writes.h"
 
+#include "gui/window_updates.h"
 #include "store/builtin_vtimezone.h"
 #include "store/store_edit.h"
 #include "store/tables.h"
@@ -32,6 +33,15 @@ void write_replaced_event(const EventDataPtr& record, ical::ComponentPtr vevent,
   const EditStep step("Change \"" + one_line_summary(record->summary) + "\"");
   apply(StoreEdit::replace(record, std::move(vevent)));
   add_zone(record->calendar, zone);
+}
+
+void write_series_edits(const EventDataPtr& record, const std::vector<StoreEdit>& edits,
+                        const std::string& zone) {
+  const EditStep step("Change \"" + one_line_summary(record->summary) + "\"");
+  apply_all_or_none(edits);
+  add_zone(record->calendar, zone);
+  // An override added stands at the bottom of its cell until the next fill.
+  refill_windows();
 }
 
 }  // namespace mobrin

@@ -8,6 +8,7 @@
 
 #include "ical/component.h"
 #include "store/event_data.h"
+#include "store/store_edit.h"
 
 namespace mobrin {
 
@@ -17,5 +18,10 @@ void write_added_event(const EventDataPtr& record, ical::ComponentPtr vevent, co
 // The stored `record`'s component gives way to `vevent`, in its place.
 void write_replaced_event(const EventDataPtr& record, ical::ComponentPtr vevent,
                           const std::string& zone);
+
+// The edits of one change of a repeating event `record`, all or none, as
+// one undo step; throws, changing nothing, when one cannot be made.
+void write_series_edits(const EventDataPtr& record, const std::vector<StoreEdit>& edits,
+                        const std::string& zone);
 
 }  // namespace mobrin

@@ -2,14 +2,17 @@
 
 #include "base/names.h"
 #include "gui/delete_notice_line.h"
+#include "gui/event_form_writes.h"
 #include "gui/form_rows.h"
 #include "gui/series_question.h"
 #include "gui/shown_occurrences.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
 #include "store/edit.h"
+#include "store/identifiers.h"
 #include "store/series_edit.h"
 #include "store/series_split.h"
+#include "store/series_update.h"
 #include "store/undo_history.h"
 #include "store/view_notices.h"
 
@@ -17,17 +20,11 @@ namespace mobrin {
 
 namespace {
 
-// Whether removing `record` asks which dates go: a date of a shown series,
-// or one shown by an override of one of its dates.
-bool asks_scope(const EventData& record) {
-  return shown_as_series(record) || (shown_settings().expandrepeats && is_series_override(record));
-}
-
 // The removal as one undo step, asking first for a date of a series.
 bool remove_as_asked(const std::string& parent, const Edate& date, const EventDataPtr& record,
                      const char* action) {
   const EditStep step(std::string(action) + " \"" + one_line_summary(record->summary) + "\"");
-  if (asks_scope(*record)) {
+  if (asks_series_scope(*record)) {
     const SeriesScope scope = ask_series_scope(parent, *record, date, action, full_form_on());
     if (scope == SeriesScope::Cancel) return false;
     if (scope == SeriesScope::WholeSeries) {
@@ -65,7 +62,52 @@ bool remove_as_asked(const std::string& parent, const Edate& date, const EventDa
   return true;
 }
 
+void say_not_changed(const std::string& parent, const std::string& why) {
+  tk::message_box(tk::Interp::current(), {.type = "ok",
+                                          .icon = "error",
+                                          .title = std::string(PROGRAM) + ": series not changed",
+                                          .message = why,
+                                          .parent = parent});
+}
+
 }  // namespace
+
+bool asks_series_scope(const EventData& record) {
+  return shown_as_series(record) || (shown_settings().expandrepeats && is_series_override(record));
+}
+
+bool update_series_as_asked(const std::string& parent, const Edate& date, const EventDataPtr& record,
+                            const EventFields& after) {
+  const SeriesScope scope = ask_series_scope(parent, *record, date, "Update", true);
+  if (scope == SeriesScope::Cancel) return false;
+  const std::optional<Occurrence> shown = shown_occurrence(*record, date);
+  if (!shown) {
+    say_not_changed(parent, "This date is no longer one of the event's dates");
+    return false;
+  }
+  try {
+    std::vector<StoreEdit> edits;
+    switch (scope) {
+      case SeriesScope::OnlyThisDate:
+        if (after.rrule != fields_shown(record, *shown).rrule) {
+          say_not_changed(parent, "A change of the repeat changes this and later dates, or the whole series");
+          return false;
+        }
+        edits = date_changed(record, *shown, after);
+        break;
+      case SeriesScope::ThisAndLater: edits = later_dates_changed(record, *shown, after, new_unique_uid()); break;
+      default: edits = series_changed(record, *shown, after); break;
+    }
+    write_series_edits(record, edits, after.all_day ? std::string() : after.zone);
+  } catch (const std::runtime_error& e) {
+    say_not_changed(parent, e.what());
+    return false;
+  } catch (const std::invalid_argument& e) {
+    say_not_changed(parent, std::string("The change cannot be written: ") + e.what());
+    return false;
+  }
+  return true;
+}
 
 bool remove_shown(const std::string& parent, const Edate& date, const EventDataPtr& record,
                   const char* action) {

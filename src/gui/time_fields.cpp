@@ -111,21 +111,6 @@ TimingTexts timing_texts(const Timing& t) {
   return out;
 }
 
-CivilSeconds civil_of(const WallTime& t) {
-  return day_number(t.date) * SECONDS_PER_DAY + t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-WallTime wall_of(CivilSeconds s) {
-  WallTime t;
-  const std::int64_t day = day_of(s);
-  t.date = civil_from_days(day);
-  CivilSeconds rest = s - day * SECONDS_PER_DAY;
-  t.hour = static_cast<int>(rest / 3600);
-  t.minute = static_cast<int>(rest / 60 % 60);
-  t.second = static_cast<int>(rest % 60);
-  return t;
-}
-
 CivilSeconds timing_length(const Timing& t) {
   if (t.all_day) return (day_number(t.end.date) - day_number(t.start.date)) * SECONDS_PER_DAY;
   return civil_of(t.end) - civil_of(t.start);

@@ -36,8 +36,6 @@ TimingTexts timing_texts(const Timing& timing);
 std::string date_text(const Edate& date);
 std::string time_text(const WallTime& t);
 
-CivilSeconds civil_of(const WallTime& t);
-WallTime wall_of(CivilSeconds s);
 // The length that moving the start keeps: end minus start (for all day the
 // whole days from the first to the last).
 CivilSeconds timing_length(const Timing& timing);

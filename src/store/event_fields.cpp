@@ -74,15 +74,6 @@ KnownZone known_zone(const std::string& name) {
   return {std::move(owned), zone};
 }
 
-WallTime wall_of(CivilSeconds s) {
-  const ical::DateTimeValue v = civil_value(s, true);
-  return {Edate(v.month, v.day, v.year), v.hour, v.minute, v.second};
-}
-
-CivilSeconds seconds_of(const WallTime& w) {
-  return day_number(w.date) * SECONDS_PER_DAY + w.hour * 3600 + w.minute * 60 + w.second;
-}
-
 // The last day of an all-day event starting on day `first`.
 std::int64_t last_day(const FieldProps& p, std::int64_t first) {
   std::int64_t last = first;
@@ -163,7 +154,7 @@ Written end_form(const EventFields& f) {
 // and the rest exact, as the zone's offsets make it.
 DurationValue length_of(const EventFields& f) {
   if (f.all_day) return {day_number(f.end.date) - day_number(f.start.date) + 1, 0};
-  const CivilSeconds start = seconds_of(f.start), end = seconds_of(f.end);
+  const CivilSeconds start = civil_of(f.start), end = civil_of(f.end);
   const std::int64_t days = (end - start) / SECONDS_PER_DAY;
   const CivilSeconds after_days = start + days * SECONDS_PER_DAY;
   const KnownZone z = known_zone(f.zone);
@@ -199,6 +190,15 @@ long sequence_of(const ical::Component& vevent) {
 
 }  // namespace
 
+WallTime wall_of(CivilSeconds s) {
+  const ical::DateTimeValue v = civil_value(s, true);
+  return {Edate(v.month, v.day, v.year), v.hour, v.minute, v.second};
+}
+
+CivilSeconds civil_of(const WallTime& w) {
+  return day_number(w.date) * SECONDS_PER_DAY + w.hour * 3600 + w.minute * 60 + w.second;
+}
+
 EventFields read_fields(const ical::Component& vevent) {
   const FieldProps p = find_props(vevent);
   const auto start = p.dtstart ? ical::parse_date_or_datetime(p.dtstart->value()) : std::nullopt;
@@ -233,7 +233,7 @@ std::optional<std::string> fields_error(const EventFields& f) {
   }
   if (!real_time(f.start)) return "Start is no time of day";
   if (!real_time(f.end)) return "End is no time of day";
-  if (seconds_of(f.end) < seconds_of(f.start)) return "End is before Start";
+  if (civil_of(f.end) < civil_of(f.start)) return "End is before Start";
   for (unsigned char c : f.zone)
     if (c < 0x20 || c == 0x7f || c == '"') return "Zone \"" + f.zone + "\" holds a character no file can name";
   return std::nullopt;

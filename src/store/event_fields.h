@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ical/component.h"
+#include "store/civil_time.h"
 #include "store/edate.h"
 
 namespace mobrin {
@@ -18,6 +19,10 @@ struct WallTime {
   int hour = 0, minute = 0, second = 0;
   bool operator==(const WallTime&) const = default;
 };
+
+// A wall time as seconds of the civil count (civil_time.h), and back.
+CivilSeconds civil_of(const WallTime& w);
+WallTime wall_of(CivilSeconds s);
 
 struct EventFields {
   std::string summary;  // user-visible texts, never file-escaped

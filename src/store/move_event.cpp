@@ -12,22 +12,12 @@
 #include "store/identifiers.h"
 #include "store/series_edit.h"
 #include "store/series_parts.h"
+#include "store/series_update.h"
 #include "store/tables.h"
 #include "store/zones.h"
 
 namespace mobrin {
 namespace {
-
-using Wall = CivilSeconds;
-
-Wall wall_seconds(const WallTime& w) {
-  return day_number(w.date) * SECONDS_PER_DAY + w.hour * 3600 + w.minute * 60 + w.second;
-}
-
-WallTime wall_time(Wall s) {
-  const ical::DateTimeValue v = civil_value(s, true);
-  return {Edate(v.month, v.day, v.year), v.hour, v.minute, v.second};
-}
 
 Edate days_after(const Edate& d, int days) { return civil_from_days(day_number(d) + days); }
 
@@ -35,15 +25,6 @@ Edate days_after(const Edate& d, int days) { return civil_from_days(day_number(d
 void move_fields(ical::Component& vevent, int days) {
   const EventFields before = read_fields(vevent);
   apply_fields(vevent, before, fields_moved_to(before, days_after(before.start.date, days)));
-}
-
-// The date of a series starting at `instance`: its length the series'.
-EventFields fields_at(const EventFields& series, const ical::DateTimeValue& instance) {
-  EventFields date = series;
-  const Wall length = wall_seconds(series.end) - wall_seconds(series.start);
-  date.start = wall_time(civil_seconds(instance));
-  date.end = wall_time(civil_seconds(instance) + length);
-  return date;
 }
 
 std::string format_like(const ical::DateTimeValue& v, bool utc) {
@@ -135,7 +116,7 @@ StoreEdit moved_event(const EventDataPtr& record, int days) {
 
 StoreEdit copied_event(const EventDataPtr& record, int days, const ical::DateTimeValue* instance) {
   if (!record->veventobj) throw std::logic_error("event " + record->uid + " has no component");
-  const EventFields fields = instance ? fields_at(read_fields(*record->veventobj), *instance)
+  const EventFields fields = instance ? fields_of_date(read_fields(*record->veventobj), *instance)
                                       : read_fields(*record->veventobj);
   const std::string uid = new_unique_uid();
   ical::ComponentPtr copy =
@@ -155,7 +136,7 @@ StoreEdit moved_series_date(const EventDataPtr& series, const ical::DateTimeValu
   auto copy = std::make_shared<ical::Component>(*vevent);
   for (const char* name : {"RRULE", "RDATE", "EXDATE", "EXRULE"}) copy->remove_all(name);
   const EventFields series_fields = read_fields(*copy);
-  const EventFields date = fields_at(series_fields, instance);
+  const EventFields date = fields_of_date(series_fields, instance);
   apply_fields(*copy, series_fields, fields_moved_to(date, days_after(date.start.date, days)));
   copy->add(ical::Property("RECURRENCE-ID", dtstart.params(), format_like(instance, ical::is_utc(dtstart.value()))));
   auto added = std::make_shared<EventData>();

@@ -154,15 +154,6 @@ std::vector<StoreEdit> ended_edits(const EventDataPtr& record, const Cut& cut, Z
   return edits;
 }
 
-WallTime wall_time_of(CivilSeconds s) {
-  const ical::DateTimeValue v = civil_value(s, true);
-  return {Edate(v.month, v.day, v.year), v.hour, v.minute, v.second};
-}
-
-CivilSeconds seconds_of(const WallTime& w) {
-  return day_number(w.date) * SECONDS_PER_DAY + w.hour * 3600 + w.minute * 60 + w.second;
-}
-
 // How many dates the rule `rule` gave before the cut (DTSTART counted).
 long rule_dates_before(const ical::Property& rule, const Cut& cut) {
   long n = 0;
@@ -209,8 +200,8 @@ std::vector<StoreEdit> split_series(const EventDataPtr& record, const Occurrence
   later->replace(ical::Property("UID", "", new_uid));
   const EventFields was = read_fields(*later);
   EventFields from_cut = was;
-  from_cut.start = wall_time_of(cut.from);
-  from_cut.end = wall_time_of(cut.from + seconds_of(was.end) - seconds_of(was.start));
+  from_cut.start = wall_of(cut.from);
+  from_cut.end = wall_of(cut.from + civil_of(was.end) - civil_of(was.start));
   if (const ical::Property* rule = cut.series->find("RRULE"))
     if (const auto count = count_of(rule->value()))
       from_cut.rrule = rule_ending(rule->value(), "COUNT=" + std::to_string(*count - rule_dates_before(*rule, cut)));

@@ -221,4 +221,21 @@ EventDataPtr record_holding(const std::string& calendar, const ical::Component& 
 
 void set_store_edit_listener(StoreEditListener l) { listener() = std::move(l); }
 
+std::vector<StoreEdit> apply_all_or_none(const std::vector<StoreEdit>& edits) {
+  std::vector<StoreEdit> undo;
+  try {
+    for (const StoreEdit& edit : edits) undo.push_back(apply(edit));
+  } catch (...) {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+      try {
+        apply(*it);
+      } catch (const std::exception&) {
+        // The inverse of an edit just done; nothing more can be done here.
+      }
+    }
+    throw;
+  }
+  return undo;
+}
+
 }  // namespace mobrin

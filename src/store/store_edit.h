@@ -60,6 +60,11 @@ struct StoreEdit {
 // DTSTART throws before anything changes.
 StoreEdit apply(const StoreEdit& edit);
 
+// Carries out every edit of `edits` in order, or, when one throws, none:
+// those done are undone, last first, and the exception goes on. Returns
+// their inverses.
+std::vector<StoreEdit> apply_all_or_none(const std::vector<StoreEdit>& edits);
+
 // The record filed for `vevent` of `calendar`, or, when no day files one
 // (an event hidden by another of its uid and date), a record for one edit
 // of it alone. Throws std::logic_error when `vevent` is not in `calendar`.

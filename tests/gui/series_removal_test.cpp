@@ -22,6 +22,7 @@ using mobrin::EventDataPtr;
 using mobrin::Value;
 using testsupport::entries_in;
 using testsupport::press;
+using testsupport::set_text;
 using testsupport::stdout_lines;
 using testsupport::use_settings;
 using testsupport::when_dialog;
@@ -191,6 +192,54 @@ TEST_F(SeriesRemovalTest, ThisAndLaterDatesEndTheSeriesBeforeTheDate) {
     EXPECT_EQ(texts(w, d), want) << "March " << d;
   EXPECT_TRUE(dirty("work.ics"));
   EXPECT_TRUE(callback_errors.empty());
+}
+
+// Update from the form opened on a date asks the same question: the form
+// shows that date's times; Cancel keeps the form open and changes nothing;
+// "This and later dates" moves that date and the later ones to the new
+// time, and the earlier ones stay.
+TEST_F(SeriesRemovalTest, UpdateOnADateAsksAndChangesTheDatesChosen) {
+  use_settings({{"expandrepeats", Value(true)},
+                {"spandays", Value(true)},
+                {"localzones", Value(true)},
+                {"showtimes", Value(true)},
+                {"fullform", Value(true)}},
+               testsupport::dialog_settings());
+  const std::string calendar = HEAD + WEEKLY + MOVED + TRIP + TAIL;
+  stdout_lines([&] { mobrin::load_calendar_text("Calendars/work.ics", "work.ics", calendar); });
+  mobrin::forget_shown_occurrences();
+  auto w = window_on("3/1/2025");
+  const auto [record, entry] = w1_on(w, 17);
+  ASSERT_TRUE(record);
+  std::string shown_start, still_open;
+  when_dialog(EDIT, [&](const std::string& d) {
+    shown_start = tk::Interp::current().call({d + ".form.start.date", "get"}) + " " +
+                  tk::Interp::current().call({d + ".form.start.time", "get"});
+    set_text(d + ".form.start.time", "09:30");
+    set_text(d + ".form.end.time", "10:30");
+    when_dialog(SERIES, [&](const std::string& q) { press(q, "Cancel"); });
+    press(d, "Update");
+    still_open = tk::Interp::current().call({"winfo", "exists", d});
+    EXPECT_EQ(calendar_file(), calendar);
+    when_dialog(SERIES, [&](const std::string& q) { press(q, "This and later dates"); });
+    press(d, "Update");
+  });
+  stdout_lines([&] { w->onLeftClick_Event__Edit(Edate(3, 17, 2025), record, entry); });
+  EXPECT_EQ(shown_start, "2025-03-17 12:00");
+  EXPECT_EQ(still_open, "1");
+  const std::string file = calendar_file();
+  EXPECT_NE(file.find("RRULE:FREQ=WEEKLY;UNTIL=20250317T115959Z\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("DTSTART;TZID=Europe/London:20250317T093000\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("RRULE:FREQ=WEEKLY;COUNT=4\r\n"), std::string::npos) << file;
+  for (const auto& [d, want] : std::vector<std::pair<int, V>>{{3, {"12:00 Standup"}},
+                                                              {11, {"15:00 Moved"}},
+                                                              {17, {"09:30 Standup"}},
+                                                              {24, {"09:30 Standup"}},
+                                                              {31, {"09:30 Standup"}}})
+    EXPECT_EQ(texts(w, d), want) << "March " << d;
+  EXPECT_TRUE(dirty("work.ics"));
+  EXPECT_TRUE(callback_errors.empty());
+  mobrin::close_all_month_windows();
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // afterwards is asked of the occurrence view itself.
 #include "store/series_edit.h"
 #include "store/series_split.h"
+#include "store/series_update.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,125 @@ TEST_F(SeriesEditTest, ASplitSeriesKeepsEveryDateAndHandsTheLaterOnesToANewUid) 
   // From the first date there is nothing to split.
   const Occurrence first = occurrence_on(Edate(3, 3, 2025));
   EXPECT_TRUE(split_series(first.record, first, "w3").empty());
+}
+
+// A change made in the form opened on one date of the series, in each of
+// the three scopes, read back by another reader: which dates moved, which
+// stayed, and that the left-out date and the override stay where they were.
+TEST_F(SeriesEditTest, AFormsChangeTakesTheDatesOfTheScopeChosen) {
+  enum class Scope { Only, Later, Whole };
+  struct Case {
+    const char* what;
+    Edate opened;
+    Scope scope;
+    std::function<void(EventFields&)> change;
+    V expected;  // as the reference reads the file, 2025
+  };
+  auto at = [](int h, int m) {
+    return [h, m](EventFields& f) {
+      const CivilSeconds length = civil_of(f.end) - civil_of(f.start);
+      f.start.hour = h;
+      f.start.minute = m;
+      f.end = wall_of(civil_of(f.start) + length);
+    };
+  };
+  const std::string trip = "2025-03-12 2025-03-12 Trip";
+  const std::string tuesday = "2025-03-25 12:00 2025-03-25 13:00 Standup, Tuesday";
+  const Case cases[] = {
+      {"whole series earlier, across summer time", Edate(3, 10, 2025), Scope::Whole, at(9, 30),
+       {"2025-03-03 09:30 2025-03-03 10:30 Standup", "2025-03-10 09:30 2025-03-10 10:30 Standup", trip, tuesday,
+        "2025-03-31 09:30 2025-03-31 10:30 Standup", "2025-04-07 09:30 2025-04-07 10:30 Standup"}},
+      {"whole series a day later", Edate(3, 31, 2025), Scope::Whole,
+       [](EventFields& f) {
+         f.start = wall_of(civil_of(f.start) + SECONDS_PER_DAY);
+         f.end = wall_of(civil_of(f.end) + SECONDS_PER_DAY);
+       },
+       {"2025-03-04 12:00 2025-03-04 13:00 Standup", "2025-03-11 12:00 2025-03-11 13:00 Standup", trip, tuesday,
+        "2025-04-01 12:00 2025-04-01 13:00 Standup", "2025-04-08 12:00 2025-04-08 13:00 Standup"}},
+      {"whole series renamed, opened on the override", Edate(3, 25, 2025), Scope::Whole,
+       [](EventFields& f) { f.location = "Room 4"; },
+       {"2025-03-03 12:00 2025-03-03 13:00 Standup", "2025-03-10 12:00 2025-03-10 13:00 Standup", trip, tuesday,
+        "2025-03-31 12:00 2025-03-31 13:00 Standup", "2025-04-07 12:00 2025-04-07 13:00 Standup"}},
+      {"whole series all day", Edate(3, 3, 2025), Scope::Whole,
+       [](EventFields& f) {
+         f.all_day = true;
+         f.start.hour = f.start.minute = 0;
+         f.end = f.start;
+       },
+       // (the reference gives an all-day event's end as the day after)
+       {"2025-03-03 2025-03-04 Standup", "2025-03-10 2025-03-11 Standup", trip, tuesday,
+        "2025-03-31 2025-04-01 Standup", "2025-04-07 2025-04-08 Standup"}},
+      {"whole series into New York's zone, the same wall time", Edate(3, 10, 2025), Scope::Whole,
+       [](EventFields& f) { f.zone = "America/New_York"; },
+       {"2025-03-03 12:00 2025-03-03 13:00 Standup", "2025-03-10 12:00 2025-03-10 13:00 Standup", trip, tuesday,
+        "2025-03-31 12:00 2025-03-31 13:00 Standup", "2025-04-07 12:00 2025-04-07 13:00 Standup"}},
+      {"only one date", Edate(3, 31, 2025), Scope::Only,
+       [&at](EventFields& f) {
+         at(15, 0)(f);
+         f.summary = "Standup, late";
+       },
+       {"2025-03-03 12:00 2025-03-03 13:00 Standup", "2025-03-10 12:00 2025-03-10 13:00 Standup", trip, tuesday,
+        "2025-03-31 15:00 2025-03-31 16:00 Standup, late", "2025-04-07 12:00 2025-04-07 13:00 Standup"}},
+      {"only the override", Edate(3, 25, 2025), Scope::Only, [](EventFields& f) { f.summary = "Retro"; },
+       {"2025-03-03 12:00 2025-03-03 13:00 Standup", "2025-03-10 12:00 2025-03-10 13:00 Standup", trip,
+        "2025-03-25 12:00 2025-03-25 13:00 Retro", "2025-03-31 12:00 2025-03-31 13:00 Standup",
+        "2025-04-07 12:00 2025-04-07 13:00 Standup"}},
+      {"this and later dates", Edate(3, 31, 2025), Scope::Later, at(8, 0),
+       {"2025-03-03 12:00 2025-03-03 13:00 Standup", "2025-03-10 12:00 2025-03-10 13:00 Standup", trip, tuesday,
+        "2025-03-31 08:00 2025-03-31 09:00 Standup", "2025-04-07 08:00 2025-04-07 09:00 Standup"}},
+      {"this and later dates from the first", Edate(3, 3, 2025), Scope::Later, at(8, 0),
+       {"2025-03-03 08:00 2025-03-03 09:00 Standup", "2025-03-10 08:00 2025-03-10 09:00 Standup", trip, tuesday,
+        "2025-03-31 08:00 2025-03-31 09:00 Standup", "2025-04-07 08:00 2025-04-07 09:00 Standup"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventsTable.clear();
+    CalendarsTable.clear();
+    CalendarsDirty.clear();
+    // 17 March left out; the 24th moved to the 25th.
+    load(series_with({"20250317T120000"}) +
+         override_of("RECURRENCE-ID;TZID=Europe/London:20250324T120000", "20250325T120000", "20250325T130000",
+                     "Standup, Tuesday") +
+         OTHER);
+    const Occurrence o = occurrence_on(c.opened);
+    ASSERT_TRUE(o.record);
+    EventFields after = fields_shown(o.record, o);
+    c.change(after);
+    const std::vector<StoreEdit> edits = c.scope == Scope::Only    ? date_changed(o.record, o, after)
+                                         : c.scope == Scope::Later ? later_dates_changed(o.record, o, after, "w2")
+                                                                   : series_changed(o.record, o, after);
+    apply_all_or_none(edits);
+    EXPECT_EQ(testsupport::reference_dates(file(), "2025-01-01", "2025-12-31"), c.expected) << file();
+    EXPECT_NE(file().find("X-OTHER;X-P=1:kept\r\n"), std::string::npos);
+    if (std::string(c.what).find("New York") != std::string::npos) {
+      EXPECT_NE(file().find("EXDATE;TZID=America/New_York:20250317T120000\r\n"), std::string::npos) << file();
+    }
+  }
+}
+
+// A change of the texts alone leaves every date as written, byte for byte;
+// a repeat rule the form did not touch keeps its COUNT in the later part.
+TEST_F(SeriesEditTest, ATextChangeKeepsEveryDateAsWrittenAndALaterPartCountsWhatIsLeft) {
+  load(series_with({"20250317T120000"}) +
+       override_of("RECURRENCE-ID;TZID=Europe/London:20250324T120000", "20250325T120000", "20250325T130000",
+                   "Standup, Tuesday") +
+       OTHER);
+  Occurrence o = occurrence_on(Edate(3, 10, 2025));
+  EventFields after = fields_shown(o.record, o);
+  after.summary = "Daily standup";
+  apply_all_or_none(series_changed(o.record, o, after));
+  std::string text = file();
+  EXPECT_NE(text.find("RRULE:FREQ=WEEKLY;COUNT=6\r\nSUMMARY:Daily standup\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("EXDATE;TZID=Europe/London:20250317T120000\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("RECURRENCE-ID;TZID=Europe/London:20250324T120000\r\n"), std::string::npos) << text;
+
+  o = occurrence_on(Edate(3, 31, 2025));
+  after = fields_shown(o.record, o);
+  after.summary = "Late standup";
+  apply_all_or_none(later_dates_changed(o.record, o, after, "w2"));
+  text = file();
+  EXPECT_NE(text.find("RRULE:FREQ=WEEKLY;COUNT=2\r\nSUMMARY:Late standup\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("DTSTART;TZID=Europe/London:20250331T120000\r\n"), std::string::npos) << text;
 }
 
 }  // namespace
