@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "support/install_script.h"
 #include "support/program_run.h"
+#include "support/reference_dates.h"
 #include "support/sync_computer.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,36 @@ TEST_F(SyncTest, TheSameEventChangedOnBothSidesIsReportedAndNeitherCopyIsLost) {
 // Two running Mobrins, one on each computer, on a calendar of five events
 // in the month they show: three plain ones, a weekly one in a zone of its
 // own (made elsewhere), and room for a new one.
+// Series written by `mobrin --add`, as a user writes them, keep their dates
+// through the server: the other computer's file gives the dates the first
+// one's gives, as another reader reads both.
+TEST_F(SyncTest, SeriesWrittenByMobrinReachTheOtherComputerWithTheSameDates) {
+  spit(a.calendar(), calendar(""));
+  testsupport::install_test_build(a.install_dir());
+  const std::vector<std::vector<std::string>> adds = {
+      {"--repeat", "weekly", "--count", "6", "--zone", "Europe/Berlin", "2026-03-16", "09:00", "10:00", "Standup"},
+      {"--repeat", "monthly", "--until", "2026-12-31", "--zone", "America/New_York", "2026-01-31", "18:00", "19:00",
+       "Rent"},
+      {"--repeat", "yearly", "--every", "2", "2028-02-29", "Leap day"},
+  };
+  for (const auto& args : adds) {
+    std::vector<std::string> argv{"env", "TZ=Europe/Berlin", (a.install_dir() / "mobrin").string(), "--add",
+                                  "--calendar", "Work.ics"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = testsupport::run_command(argv, 60000);
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  const std::string written = slurp(a.calendar());
+  sync_ok(a);
+  ASSERT_EQ(server.items("work").size(), 3u);
+  sync_ok(b);
+  const auto dates = testsupport::reference_dates(written, "2026-01-01", "2034-12-31");
+  // Six Mondays, the seven months of 2026 with a 31st, and 29 February of 2028 and 2032.
+  EXPECT_EQ(dates.size(), 6u + 7u + 2u) << written;
+  EXPECT_EQ(testsupport::reference_dates(slurp(b.calendar()), "2026-01-01", "2034-12-31"), dates)
+      << slurp(b.calendar());
+}
+
 class TwoComputers : public SyncTest {
  protected:
   void SetUp() override {
