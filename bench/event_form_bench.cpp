@@ -163,7 +163,7 @@ mobrin::EventDataPtr some_series(mobrin::Edate& on) {
   for (const auto& [date, day] : mobrin::EventsTable)
     for (const auto& [uid, record] : day)
       if (date.year == 2001 && record->veventobj && record->veventobj->find("RRULE") &&
-          record->veventobj->find("DTEND") && record->veventobj->find("RRULE")->value().find("WEEKLY") == 0) {
+          record->veventobj->find("DTEND") && record->veventobj->find("RRULE")->value().starts_with("FREQ=WEEKLY")) {
         on = date;
         return record;
       }
