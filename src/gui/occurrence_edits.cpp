@@ -98,7 +98,11 @@ bool update_series_as_asked(const std::string& parent, const Edate& date, const 
       case SeriesScope::ThisAndLater: edits = later_dates_changed(record, *shown, after, new_unique_uid()); break;
       default: edits = series_changed(record, *shown, after); break;
     }
-    write_series_edits(record, edits, after.all_day ? std::string() : after.zone);
+    // A zone the event was already in needs nothing new in the file, so
+    // that an undo gives back the file's very bytes.
+    const EventFields shown_fields = fields_shown(record, *shown);
+    const bool new_zone = !after.all_day && (shown_fields.all_day || after.zone != shown_fields.zone);
+    write_series_edits(record, edits, new_zone ? after.zone : std::string());
   } catch (const std::runtime_error& e) {
     say_not_changed(parent, e.what());
     return false;

@@ -14,6 +14,7 @@
 #include "ical/write.h"
 #include "store/load.h"
 #include "store/tables.h"
+#include "store/undo_history.h"
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
 
@@ -203,8 +204,10 @@ TEST_F(SeriesRemovalTest, UpdateOnADateAsksAndChangesTheDatesChosen) {
                 {"spandays", Value(true)},
                 {"localzones", Value(true)},
                 {"showtimes", Value(true)},
-                {"fullform", Value(true)}},
+                {"fullform", Value(true)},
+                {"undo", Value(true)}},
                testsupport::dialog_settings());
+  mobrin::undo_history() = mobrin::UndoHistory();
   const std::string calendar = HEAD + WEEKLY + MOVED + TRIP + TAIL;
   stdout_lines([&] { mobrin::load_calendar_text("Calendars/work.ics", "work.ics", calendar); });
   mobrin::forget_shown_occurrences();
@@ -238,8 +241,15 @@ TEST_F(SeriesRemovalTest, UpdateOnADateAsksAndChangesTheDatesChosen) {
                                                               {31, {"09:30 Standup"}}})
     EXPECT_EQ(texts(w, d), want) << "March " << d;
   EXPECT_TRUE(dirty("work.ics"));
+  // The whole change is one step: undone to the file's bytes, and redone.
+  ASSERT_TRUE(mobrin::undo_history().undo());
+  EXPECT_EQ(calendar_file(), calendar);
+  ASSERT_TRUE(mobrin::undo_history().redo());
+  EXPECT_EQ(calendar_file(), file);
   EXPECT_TRUE(callback_errors.empty());
   mobrin::close_all_month_windows();
+  mobrin::undo_history().stop_recording();
+  mobrin::undo_history() = mobrin::UndoHistory();
 }
 
 }  // namespace
