@@ -18,7 +18,6 @@
 
 namespace {
 
-using mobrin::Edate;
 using mobrin::Value;
 
 constexpr int kEvents = 300;
@@ -38,36 +37,10 @@ void settings() {
   });
 }
 
-// kEvents events spread over the days of each month of 2025 paged through.
-void fill_table() {
-  mobrin::EventsTable.clear();
-  const char* calendars[] = {"home.ics", "work.ics", "club.ics", "Birthdays.ics"};
-  const char* categories[] = {"", "work", "+blues", "_wheat", "family", "misc"};
-  int serial = 0;
-  for (int month : {3, 4}) {
-    const int days = month == 3 ? 31 : 30;
-    for (int i = 0; i < kEvents; ++i) {
-      const Edate date(month, 1 + i % days, 2025);
-      auto record = std::make_shared<mobrin::EventData>();
-      record->uid = "bench-" + std::to_string(++serial);
-      record->calendar = calendars[i % 4];
-      record->category = categories[i % 6];
-      record->summary = "Event " + std::to_string(i) + " with a plausible summary";
-      record->orderby = date;
-      // Its VEVENT, which the month window reads the event's times from.
-      char dtstart[16];
-      std::snprintf(dtstart, sizeof dtstart, "2025%02d%02d", month, 1 + i % days);
-      record->veventobj = std::make_shared<ical::Component>("VEVENT");
-      record->veventobj->add(ical::Property("DTSTART", "VALUE=DATE", dtstart));
-      mobrin::EventsTable[date].set(record->uid, record);
-    }
-  }
-}
-
 void setup(int windows) {
   interp();
   settings();
-  fill_table();
+  benchmonth::fill_spring_2025(kEvents, true);
   mobrin::close_all_month_windows();
   auto main = mobrin::MonthWindow::create(".");
   main->onGoToDate("3/15/2025");
@@ -79,15 +52,7 @@ void setup(int windows) {
 
 void page_turns(benchmark::State& state, int windows) {
   setup(windows);
-  auto main = mobrin::OpenMonthWindows.front();
-  bool forward = true;
-  for (auto _ : state) {
-    if (forward)
-      main->onNextMonthButton();
-    else
-      main->onPrevMonthButton();
-    forward = !forward;
-  }
+  benchmonth::page_back_and_forth(state, *mobrin::OpenMonthWindows.front());
   std::size_t entries = 0;
   for (const auto& w : mobrin::OpenMonthWindows) entries += w->entry_count();
   state.counters["entries"] = static_cast<double>(entries);

@@ -53,12 +53,7 @@ void page_turns(benchmark::State& state, bool hostile) {
   auto main = mobrin::MonthWindow::create(".");
   main->onGoToDate("12/15/2026");
   interp().update();
-  bool forward = true;
-  for (auto _ : state) {
-    if (forward) main->onNextMonthButton();
-    else main->onPrevMonthButton();
-    forward = !forward;
-  }
+  benchmonth::page_back_and_forth(state, *main);
   mobrin::close_all_month_windows();
 }
 

@@ -18,6 +18,8 @@
 #include "config/attribute_proxy.h"
 #include "gui/month_window.h"
 #include "gui/tk/interp.h"
+#include "ical/component.h"
+#include "store/tables.h"
 
 namespace benchmonth {
 
@@ -26,6 +28,46 @@ inline tk::Interp& interp(const char* name) {
   static std::unique_ptr<tk::Interp> in;
   if (!in) in = std::make_unique<tk::Interp>(name);
   return *in;
+}
+
+// `events` all-day events in each of March and April 2025, spread over
+// their days and four calendars (and six categories, with `categories`),
+// filed straight into EventsTable with the VEVENT the window reads their
+// times from: the month the page-turn benchmarks page through.
+inline void fill_spring_2025(int events, bool categories) {
+  mobrin::EventsTable.clear();
+  const char* calendars[] = {"home.ics", "work.ics", "club.ics", "Birthdays.ics"};
+  const char* category_names[] = {"", "work", "+blues", "_wheat", "family", "misc"};
+  int serial = 0;
+  for (int month : {3, 4}) {
+    const int days = month == 3 ? 31 : 30;
+    for (int i = 0; i < events; ++i) {
+      const mobrin::Edate date(month, 1 + i % days, 2025);
+      auto record = std::make_shared<mobrin::EventData>();
+      record->uid = "bench-" + std::to_string(++serial);
+      record->calendar = calendars[i % 4];
+      if (categories) record->category = category_names[i % 6];
+      record->summary = "Event " + std::to_string(i) + " with a plausible summary";
+      record->orderby = date;
+      char dtstart[16];
+      std::snprintf(dtstart, sizeof dtstart, "2025%02d%02d", month, 1 + i % days);
+      record->veventobj = std::make_shared<ical::Component>("VEVENT");
+      record->veventobj->add(ical::Property("DTSTART", "VALUE=DATE", dtstart));
+      mobrin::EventsTable[date].set(record->uid, record);
+    }
+  }
+}
+
+// Pages `window` forward and back once per iteration.
+inline void page_back_and_forth(benchmark::State& state, mobrin::MonthWindow& window) {
+  bool forward = true;
+  for (auto _ : state) {
+    if (forward)
+      window.onNextMonthButton();
+    else
+      window.onPrevMonthButton();
+    forward = !forward;
+  }
 }
 
 // A background and foreground pair.

@@ -53,12 +53,7 @@ void page_turns(benchmark::State& state, bool view) {
   auto main = mobrin::MonthWindow::create(".");
   main->onGoToDate("2/15/2001");
   interp().update();
-  bool forward = true;
-  for (auto _ : state) {
-    if (forward) main->onNextMonthButton();
-    else main->onPrevMonthButton();
-    forward = !forward;
-  }
+  benchmonth::page_back_and_forth(state, *main);
   state.counters["entries"] = static_cast<double>(main->entry_count());
   mobrin::close_all_month_windows();
 }
