@@ -56,10 +56,10 @@ int add_event(const Invocation& call) {
 }
 
 int export_events(const Invocation& call) {
+  // Options run before anything changes the working folder: FILE is named
+  // from where the command was given.
   std::error_code ec;
-  const std::string start_dir =
-      call.facts.start_dir.empty() ? std::filesystem::current_path(ec).string() : call.facts.start_dir;
-  return run_export(call.facts.install_dir, start_dir,
+  return run_export(call.facts.install_dir, std::filesystem::current_path(ec).string(),
                     std::vector<std::string>(call.values.begin(), call.values.end()));
 }
 

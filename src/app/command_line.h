@@ -13,7 +13,6 @@ namespace mobrin {
 struct ProgramFacts {
   std::string install_dir;  // the install folder, absolute
   std::string build;        // names the build, e.g. "1a2b3c4d5e (Release)"
-  std::string start_dir;    // the folder the command was given in ("": the current one)
 };
 
 // Carries out the options in `args` (argv without argv[0]). Returns the exit

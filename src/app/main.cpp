@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
       for (const std::string& a : args) files.push_back((start_dir / a).lexically_normal().string());
       return mobrin::run_program(argv0, files);
     }
-    const mobrin::ProgramFacts facts{install_dir.string(), MOBRIN_BUILD_DESCRIPTION, start_dir.string()};
+    const mobrin::ProgramFacts facts{install_dir.string(), MOBRIN_BUILD_DESCRIPTION};
     if (auto status = mobrin::run_command_line(args, facts, std::cout, std::cerr))
       return *status;
   }

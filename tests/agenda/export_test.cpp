@@ -91,3 +91,22 @@ TEST(Export, WrongWordsOrTheSettingOffWriteNothing) {
 
 }  // namespace
 }  // namespace agendatest
+
+namespace agendatest {
+namespace {
+
+TEST(ImportWord, WithTheSettingOffAFileNameIsAUsageErrorAsBefore) {
+  const ExportFolder f(false);
+  const fs::path invite = f.path() / "invite.ics";
+  testsupport::spit(invite, WORK);
+  const std::string before = testsupport::slurp(f.path() / "Calendars" / "work.ics");
+  const int status = run_process({(f.path() / "mobrin").string(), invite.string()}, "UTC", {}, f.path() / "o.txt",
+                                 f.path() / "e.txt");
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(testsupport::slurp(f.path() / "e.txt").find("unexpected argument"), std::string::npos)
+      << testsupport::slurp(f.path() / "e.txt");
+  EXPECT_EQ(testsupport::slurp(f.path() / "Calendars" / "work.ics"), before);
+}
+
+}  // namespace
+}  // namespace agendatest

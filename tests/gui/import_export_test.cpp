@@ -10,6 +10,7 @@
 
 #include "gui/export_dialog.h"
 #include "gui/import_dialog.h"
+#include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "store/load.h"
 #include "store/store_startup.h"
@@ -21,6 +22,7 @@
 
 namespace fs = std::filesystem;
 using mobrin::Value;
+using testsupport::entries_in;
 using testsupport::find_button;
 using testsupport::slurp;
 using testsupport::spit;
@@ -153,9 +155,9 @@ TEST_F(ImportExportTest, CancelledEventsAreStruckOnlyWithTheSetting) {
   put("Calendars/work.ics",
       calendar("BEGIN:VEVENT\r\nUID:c\r\nDTSTAMP:20240101T090000Z\r\nDTSTART;VALUE=DATE:20240308\r\n"
                "STATUS:CANCELLED\r\nSUMMARY:Off\r\nEND:VEVENT\r\n"));
-  load_folder();
   for (const bool on : {true, false}) {
     settings(on);
+    load_folder();
     const auto window = window_on("3/1/2024");
     const auto entries = entries_in(frame_of(window, 8));
     ASSERT_EQ(entries.size(), 1u);
@@ -201,10 +203,12 @@ TEST_F(ImportExportTest, ExportGoesToTheFileChosenInTheSaveDialog) {
   load_folder();
   const fs::path target = dir_.path() / "march.ics";
   when_dialog("Mobrin: Export", [&](const std::string& top) {
-    const std::string entry = testsupport::find_widget(top, "TEntry", "");
-    ASSERT_FALSE(entry.empty());
-    testsupport::set_text(entry, target.string());
-    call({testsupport::find_widget(top, "TButton", "Save"), "invoke"});
+    // Typed once the dialog has filled in its own first name.
+    tk::after_ms(300, [&, top](tk::Call&) {
+      // Tk's own file dialog: its file name entry and its Save button.
+      testsupport::set_text(top + ".contents.f2.ent", target.string());
+      call({top + ".contents.f2.ok", "invoke"});
+    });
   });
   std::string written;
   testsupport::stdout_lines([&] {
