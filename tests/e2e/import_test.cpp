@@ -57,7 +57,7 @@ class ImportRun : public ::testing::Test {
   void import_with_keys(const ProgramRun& run) {
     ASSERT_NE(testsupport::wait_for_dialog(x_, IMPORT_TITLE), 0u) << run.out() << run.err();
     ASSERT_TRUE(x_.press_key_in(IMPORT_TITLE, "Return", kProgramWaitMs));
-    ASSERT_TRUE(wait_for_line(run, "Imported into")) << run.out();
+    ASSERT_TRUE(wait_for_line(run, "Imported into work.ics: 1 added, 0 updated, 0 already there")) << run.out();
     ASSERT_TRUE(x_.press_key_in(IMPORT_TITLE, "Return", kProgramWaitMs));
   }
   void close_main(ProgramRun& run, unsigned long main) {
