@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "support/caldav_server.h"
 #include "support/files.h"
 #include "support/install_script.h"
 #include "support/program_run.h"
@@ -99,6 +100,24 @@ TEST_F(ImportRun, AloneTheImportOpensTheMainWindow) {
   ASSERT_NE(main, 0u) << run->out() << run->err();
   EXPECT_NE(slurp(install_ / "Calendars" / "work.ics").find("SUMMARY:Invited"), std::string::npos);
   close_main(*run, main);
+}
+
+// The menu entry offers Mobrin for calendar files: it validates, passes
+// the files as separate words, and the MIME cache names it.
+TEST_F(ImportRun, TheMenuEntryTakesCalendarFiles) {
+  const fs::path apps = tmp_.path() / "share" / "applications";
+  const fs::path entry = apps / "mobrin.desktop";
+  ASSERT_TRUE(fs::is_regular_file(entry));
+  const testsupport::CommandResult check = testsupport::run_command({"desktop-file-validate", entry.string()}, 30000);
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output, "");
+  const std::string text = slurp(entry);
+  EXPECT_NE(text.find("\nMimeType=text/calendar;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + (install_ / "mobrin").string() + "\" %F\n"), std::string::npos) << text;
+  if (fs::exists("/usr/bin/update-desktop-database")) {
+    const std::string cache = slurp(apps / "mimeinfo.cache");
+    EXPECT_NE(cache.find("text/calendar=mobrin.desktop;"), std::string::npos) << cache;
+  }
 }
 
 }  // namespace
