@@ -217,6 +217,10 @@ int run_program(const char* argv0, const std::vector<std::string>& import_files)
 #endif
 
   const std::vector<UnreadableCalendar> unreadable = load_calendars();
+  // An import while a window of this install runs ends before that window
+  // does: it must leave the window's marker in place.
+  std::error_code marker_ec;
+  const bool marker_was_there = fs::exists(MARKER_FILE, marker_ec);
   create_marker();
 
   {
@@ -244,7 +248,7 @@ int run_program(const char* argv0, const std::vector<std::string>& import_files)
     if (!import_files.empty()) {
       const AfterImport next = run_command_line_import(*interp, import_files, start);
       if (next != AfterImport::OpenWindow) {
-        remove_marker();
+        if (!marker_was_there) remove_marker();
         return next == AfterImport::Failed ? 1 : 0;
       }
     }

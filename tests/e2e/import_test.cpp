@@ -87,6 +87,7 @@ TEST_F(ImportRun, WithAWindowRunningTheImportEndsAndTheWindowReloads) {
   ASSERT_NO_FATAL_FAILURE(import_with_keys(*second));
   ASSERT_EQ(second->wait_exit(kProgramWaitMs), 0) << second->out() << second->err();
   EXPECT_NE(second->out().find("already open"), std::string::npos) << second->out();
+  EXPECT_TRUE(fs::exists(install_ / ".mobrin-is-active")) << "the running window's marker stays";
   EXPECT_NE(slurp(install_ / "Calendars" / "work.ics").find("SUMMARY:Invited"), std::string::npos);
   // The first window reads the calendar again, as for any outside change.
   ASSERT_TRUE(wait_for_line(*first, "Reloaded work.ics", 0, 10000)) << first->out() << first->err();
