@@ -16,6 +16,7 @@
 #include "store/file_io.h"
 #include "store/import_events.h"
 #include "store/load.h"
+#include "store/store_edit.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
 
@@ -112,6 +113,20 @@ void BM_ImportNewEvents(benchmark::State& state) {
   state.counters["added"] = static_cast<double>(added);
 }
 
+// The same import's work in memory only: read and parse the file, merge,
+// file the events; no backup and no write.
+void BM_ImportInMemory(benchmark::State& state) {
+  QuietStdout quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    load_calendar();
+    state.ResumeTiming();
+    const ImportResult merged =
+        merge_import(*CalendarsTable.at("bench.ics"), {read_import_source(workspace().incoming_path())});
+    apply(StoreEdit::whole_calendar("bench.ics", merged.tree));
+  }
+}
+
 // The calendar's own file imported into it: every event already there.
 void BM_ImportAlreadyThere(benchmark::State& state) {
   QuietStdout quiet;
@@ -130,6 +145,7 @@ void BM_ImportAlreadyThere(benchmark::State& state) {
 
 BENCHMARK(BM_LoadBothFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportNewEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAlreadyThere)->Unit(benchmark::kMillisecond);
 
 }  // namespace

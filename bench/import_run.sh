@@ -11,4 +11,4 @@ build=${1:-$src/build-bench}
 . "$src/bench/lib.sh"
 bench_build "$build" bench_import
 print_medians floor "$build/bench/bench_import" \
-  BM_LoadBothFiles:BM_LoadBothFiles BM_ImportNewEvents:BM_LoadBothFiles BM_ImportAlreadyThere:BM_LoadBothFiles
+  BM_LoadBothFiles:BM_LoadBothFiles BM_ImportNewEvents:BM_LoadBothFiles BM_ImportInMemory:BM_LoadBothFiles BM_ImportAlreadyThere:BM_LoadBothFiles

@@ -18,7 +18,12 @@ ImportOutcome import_into_calendar(const std::string& name, const std::vector<Im
     return outcome;
   }
   StoreEdit edit = StoreEdit::whole_calendar(name, merged.tree);
-  edit.changed = StoreEdit::ChangedEvents{std::move(merged.left), std::move(merged.came)};
+  // Filing only the events that changed orders each day they touch by a
+  // walk of the whole calendar: for an invitation or two far less work
+  // than filing the calendar anew, for a file of thousands far more.
+  constexpr std::size_t FEW_EVENTS = 64;
+  if (merged.left.size() + merged.came.size() <= FEW_EVENTS)
+    edit.changed = StoreEdit::ChangedEvents{std::move(merged.left), std::move(merged.came)};
   apply(edit);
   outcome.written = save_one_calendar(name);
   if (!outcome.written) {
