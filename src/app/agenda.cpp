@@ -17,10 +17,8 @@
 
 namespace mobrin {
 
-namespace {
-
 // YYYY-MM-DD of a real day; nullopt otherwise.
-std::optional<Edate> parse_day(const std::string& text) {
+std::optional<Edate> parse_agenda_day(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   int parts[3] = {0, 0, 0};
   const std::size_t starts[3] = {0, 5, 8}, sizes[3] = {4, 2, 2};
@@ -32,6 +30,8 @@ std::optional<Edate> parse_day(const std::string& text) {
   if (!ical::is_real_date(parts[0], parts[1], parts[2])) return std::nullopt;
   return Edate(parts[1], parts[2], parts[0]);
 }
+
+namespace {
 
 int bad_arguments(const std::string& why) {
   console_err("mobrin: " + why + "; usage: mobrin --agenda FROM TO (dates as YYYY-MM-DD)");
@@ -99,7 +99,7 @@ std::string agenda_line(const Edate& day, const Occurrence& o) {
 
 int run_agenda(const std::string& install_folder, const std::vector<std::string>& args) {
   if (args.size() != 2) return bad_arguments("--agenda needs two dates");
-  const std::optional<Edate> from = parse_day(args[0]), to = parse_day(args[1]);
+  const std::optional<Edate> from = parse_agenda_day(args[0]), to = parse_agenda_day(args[1]);
   if (!from) return bad_arguments("not a date: " + echoed_word(args[0]));
   if (!to) return bad_arguments("not a date: " + echoed_word(args[1]));
   if (*to < *from) return bad_arguments("the range ends before it starts");

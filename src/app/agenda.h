@@ -1,6 +1,7 @@
 #pragma once
 // `mobrin --agenda FROM TO`: the occurrences the month window would show on
 // each day of a range, printed one per line, with no window and no display.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace mobrin {
 // output could not be written), without freeing what it loaded.
 // `install_dir` is the absolute install folder.
 int run_agenda(const std::string& install_dir, const std::vector<std::string>& args);
+
+// A date as the agenda takes it: YYYY-MM-DD of a real day; else nullopt.
+std::optional<Edate> parse_agenda_day(const std::string& text);
 
 // DATE<TAB>TIME<TAB>CALENDAR<TAB>SUMMARY<LF>, TIME being the local start
 // "HH:MM" on a timed occurrence's first day, else "all-day".

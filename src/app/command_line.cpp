@@ -8,6 +8,7 @@
 #include "app/add_command.h"
 #include "app/agenda.h"
 #include "app/echoed_word.h"
+#include "app/export_command.h"
 #include "base/names.h"
 #include "base/value.h"
 #include "gui/web_browser.h"
@@ -54,12 +55,22 @@ int add_event(const Invocation& call) {
   return run_add(call.facts.install_dir, std::vector<std::string>(call.values.begin(), call.values.end()));
 }
 
+int export_events(const Invocation& call) {
+  // Options run before anything changes the working folder: FILE is named
+  // from where the command was given.
+  std::error_code ec;
+  return run_export(call.facts.install_dir, std::filesystem::current_path(ec).string(),
+                    std::vector<std::string>(call.values.begin(), call.values.end()));
+}
+
 const Option OPTIONS[] = {
     {"--help", "", 0, "show this text and exit", show_help},
     {"--agenda", "FROM TO", ANY_COUNT, "print each day's events, FROM to TO (YYYY-MM-DD), and exit",
      show_agenda},
     {"--add", "[OPTION...] START [END] SUMMARY...", ANY_COUNT, "add an event, print its UID, and exit",
      add_event},
+    {"--export", "FROM TO FILE", ANY_COUNT,
+     "write every event of FROM to TO (YYYY-MM-DD) to FILE as iCalendar, and exit", export_events},
     {"--version", "", 0, "show the version and the build, and exit", show_version},
 };
 
@@ -78,9 +89,10 @@ int usage_error(std::ostream& err, const std::string& what) {
 
 std::string usage_text(const ProgramFacts& facts) {
   const std::string& install_dir = facts.install_dir;
-  std::string text = std::string("Usage: mobrin [OPTION]\n") + PROGRAM +
+  std::string text = std::string("Usage: mobrin [OPTION]\n  or:  mobrin FILE.ics...\n") + PROGRAM +
                      " is a personal desktop calendar over iCalendar (.ics) files. Without an\n"
-                     "option it opens the calendar window.\n\n"
+                     "option it opens the calendar window; with .ics files it imports their\n"
+                     "events first (with the importexport setting, as is --export).\n\n"
                      "It uses the folder it is installed in:\n  " +
                      install_dir +
                      "\nwhich holds mobrin_configs.yaml (the settings) and Calendars/ (the\n"

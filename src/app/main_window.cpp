@@ -8,9 +8,9 @@ namespace mobrin {
 
 // The main month window takes over Tk's "." and its close button, which runs
 // the quit sequence (save questions, then the exit question).
-void build_main_window() {
+void build_main_window(const ViewDateManager* start) {
   MonthWindow::find_opener = open_find_dialog;
-  MonthWindow::create(".");
+  MonthWindow::create(".", start);
 }
 
 void release_main_window() {

@@ -4,8 +4,11 @@
 // the event loop.
 namespace mobrin {
 
-// Needs the Tk interpreter; the window owns its callbacks.
-void build_main_window();
+class ViewDateManager;
+
+// Needs the Tk interpreter; the window owns its callbacks. It opens on
+// `start`'s month, else on today's.
+void build_main_window(const ViewDateManager* start = nullptr);
 
 // Releases what the main window holds before the interpreter goes.
 void release_main_window();

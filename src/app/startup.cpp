@@ -14,6 +14,7 @@
 #endif
 
 #include "app/install_dir.h"
+#include "app/instance_lock.h"
 #include "app/mac_menu.h"
 #include "app/main_window.h"
 #include "app/startup_error.h"
@@ -27,7 +28,9 @@
 #include "config/settings_file.h"
 #include "config/settings_startup.h"
 #include "gui/folder_watch.h"
+#include "gui/import_dialog.h"
 #include "gui/month_window.h"
+#include "gui/save_popups.h"
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/command.h"
@@ -156,7 +159,48 @@ void tcl_cannot_go_on(const char* format, ...) {
 
 void end_tcl_failures_with_status_one() { Tcl_SetPanicProc(tcl_cannot_go_on); }
 
-int run_program(const char* argv0) {
+namespace {
+
+bool importexport_on() { return Configs.has(setting::importexport) && Configs.get(setting::importexport).truthy(); }
+
+// The lock of this install's main window: in $XDG_RUNTIME_DIR, else the
+// folder of the settings file.
+std::string main_window_lock_path() {
+  std::error_code ec;
+  return instance_lock_path(MYDIR, settings_folder(MYDIR, fs::current_path(ec)).string());
+}
+
+// What the command line's import decided about the main window.
+enum class AfterImport { OpenWindow, End, Failed };
+
+// Reads the files, runs the Import dialog over the withdrawn main window
+// and says what comes next; `start` gets the first imported date.
+AfterImport run_command_line_import(tk::Interp& interp, const std::vector<std::string>& files,
+                                    std::optional<ViewDateManager>& start) {
+  interp.try_call({"wm", "withdraw", "."});
+  install_save_popups();
+  std::vector<ImportSource> sources = read_import_files(".", files);
+  if (sources.empty()) return AfterImport::Failed;
+  const ImportDialogResult result = show_import_dialog(".", std::move(sources));
+  if (!result.imported) return AfterImport::End;
+  if (const auto holder = lock_holder(main_window_lock_path())) {
+    console_out("The Mobrin window already open (pid " + std::to_string(*holder) +
+                ") shows the imported events.");
+    return AfterImport::End;
+  }
+  if (result.outcome.first_date) {
+    ViewDateManager on;
+    const Edate& d = *result.outcome.first_date;
+    on.setdate(std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year));
+    start = on;
+  }
+  interp.try_call({"wm", "deiconify", "."});
+  return AfterImport::OpenWindow;
+}
+
+}  // namespace
+
+int run_program(const char* argv0, const std::vector<std::string>& import_files) {
   end_tcl_failures_with_status_one();
   try {
     load_program(argv0);
@@ -173,6 +217,10 @@ int run_program(const char* argv0) {
 #endif
 
   const std::vector<UnreadableCalendar> unreadable = load_calendars();
+  // An import while a window of this install runs ends before that window
+  // does: it must leave the window's marker in place.
+  std::error_code marker_ec;
+  const bool marker_was_there = fs::exists(MARKER_FILE, marker_ec);
   create_marker();
 
   {
@@ -196,16 +244,28 @@ int run_program(const char* argv0) {
       }
       interp->try_call({"wm", "deiconify", "."});
     }
+    std::optional<ViewDateManager> start;
+    if (!import_files.empty()) {
+      const AfterImport next = run_command_line_import(*interp, import_files, start);
+      if (next != AfterImport::OpenWindow) {
+        if (!marker_was_there) remove_marker();
+        return next == AfterImport::Failed ? 1 : 0;
+      }
+    }
+    // Taken by the main window, so that `mobrin FILE.ics` leaves the
+    // calendars to it; a second window of the same install runs without it.
+    std::unique_ptr<InstanceLock> lock;
+    if (importexport_on()) lock = std::make_unique<InstanceLock>(main_window_lock_path());
     try {
       // What the main window shows on opening (today's month) is worked out
       // on another core while the window is built; nothing changes the store
       // before the window asks for it. Not sooner: once a second thread
       // runs, every getc() of the C library locks its file, and Tk's start
       // reads the X input method's compose table a character at a time.
-      const auto [first, last] = month_shown(ViewDateManager());
+      const auto [first, last] = month_shown(start ? *start : ViewDateManager());
       prepare_shown_occurrences(first, last);
       tk::apply_screen_scaling(*interp);
-      build_main_window();
+      build_main_window(start ? &*start : nullptr);
       start_folder_watch();
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_help(); },

@@ -45,6 +45,11 @@ inline constexpr std::string_view fullform = "fullform";
 inline constexpr std::string_view weekstart = "weekstart";
 inline constexpr std::string_view localnames = "localnames";
 
+// `mobrin FILE.ics` imports events (the Import dialog), `mobrin --export`
+// writes them out, and cancelled events show struck through (false when
+// missing).
+inline constexpr std::string_view importexport = "importexport";
+
 // The month window.
 inline constexpr std::string_view rootbg = "rootbg";
 inline constexpr std::string_view initwinsize = "initwinsize";

@@ -92,12 +92,48 @@ struct EventEntries::Style {
   FillSetting category_ignorecase{setting::category_ignorecase};
   FillSetting calendar_colors{setting::calendar_colors};
   FillSetting clickmode{setting::clickmode};
+  // Cancelled events (STATUS:CANCELLED) are drawn struck through.
+  bool strike_cancelled = Configs.has(setting::importexport) && Configs.get(setting::importexport).truthy();
   EventColorChooser chooser{category_colors.cached(), category_ignorecase.cached().truthy()};
   tk::Obj font = tk::value_obj(daysfont.cached());
   // Colour pairs for which the one-call creation was refused by Tk.
   std::unordered_map<std::string, bool> refused;
   std::vector<std::string> to_pack;     // a fill packs its new entries in one call
   std::vector<std::string> to_destroy;  // and destroys those left over in one
+  tk::Obj struck_font_;                 // made by the first struck entry of a fill
+
+  bool struck(const EventData& record) const {
+    if (!strike_cancelled || !record.veventobj) return false;
+    const ical::Property* status = record.veventobj->find("STATUS");
+    return status && iequals(status->value(), "CANCELLED");
+  }
+
+  // The entries' font with overstrike: the same font as Tk resolves it, so
+  // a struck entry is as wide and high as the others. Made once per fill.
+  const tk::Obj& struck_font() {
+    if (!struck_font_.get()) {
+      tk::Interp& in = tk::Interp::current();
+      tk::Obj actual;
+      if (!daysfont.cached().is_empty()) {
+        try {
+          actual = in.call_obj({"font", "actual", font});
+        } catch (const tk::TclError&) {
+          // A font Tk refuses has been reported; the default is struck instead.
+        }
+      }
+      if (!actual.get()) actual = in.call_obj({"font", "actual", "TkTextFont"});
+      Tcl_Obj* list = Tcl_DuplicateObj(actual.get());
+      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj("-overstrike", -1));
+      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(1));
+      struck_font_ = tk::Obj(list);
+    }
+    return struck_font_;
+  }
+
+  // The key of an entry's look: its colours, and whether it is struck.
+  std::string look_key(const SplitColor& colors, bool strike) const {
+    return strike ? colors_key(colors) + "\x1fstruck" : colors_key(colors);
+  }
 
   Value pick(const EventData& record) {
     // Missing settings warn once per entry, as a plain read would.
@@ -254,13 +290,14 @@ bool EventEntries::refill(const std::string& path, const std::string& former_col
   const SplitColor colors = split_event_color(style.pick(*record));
   // Only what the one-call creation would set in full is set again here;
   // anything else is left to a fresh entry and its option-by-option path.
-  const std::string combo = colors_key(colors);
+  const bool strike = style.struck(*record);
+  const std::string combo = style.look_key(colors, strike);
   if (font.is_empty() || colors.bg.is_empty() || colors.fg.is_empty() || style.refused.count(combo))
     return false;
   // The font is the same for every fill; the colours often are too.
   if (combo != former_colors) {
     const tk::Obj fg = tk::value_obj(colors.fg);
-    if (!in.try_call({path, "configure", "-font", style.font, "-background",
+    if (!in.try_call({path, "configure", "-font", strike ? style.struck_font() : style.font, "-background",
                       tk::value_word(colors.bg), "-foreground", fg, "-insertbackground", fg})) {
       style.refused[combo] = true;
       return false;
@@ -298,11 +335,15 @@ std::string EventEntries::make(const std::string& dayframe, const Edate& edate,
   const SplitColor colors = split_event_color(style.pick(*record));
   const std::string clickmode = text_of(style.clickmode.read());
 
-  const std::string combo = colors_key(colors);
+  const bool strike = style.struck(*record);
+  const std::string combo = style.look_key(colors, strike);
   bool made = false;
   if (!style.refused.count(combo)) {
     tk::Words words{"entry", path, "-relief", "ridge"};
-    if (!font.is_empty()) {
+    if (strike) {
+      words.emplace_back("-font");
+      words.emplace_back(style.struck_font());
+    } else if (!font.is_empty()) {
       words.emplace_back("-font");
       words.emplace_back(style.font);
     }
@@ -330,6 +371,7 @@ std::string EventEntries::make(const std::string& dayframe, const Edate& edate,
     if (in.exists(path)) in.call({"destroy", path});
     in.call({"entry", path, "-relief", "ridge"});
     tryfontconfig(path, font);
+    if (strike) in.try_call({path, "configure", "-font", style.struck_font()});
     if (RunningOnMacOS) in.call({path, "configure", "-highlightthickness", 0});
     trybgconfig(path, colors.bg);
     tryfgconfig(path, colors.fg);

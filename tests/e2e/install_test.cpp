@@ -95,8 +95,8 @@ TEST(Install, ThePlainScriptInstallsARunningProgramAndKeepsUserFiles) {
   EXPECT_EQ(complaints, "");
   const std::string text = slurp(entry);
   for (const std::string& line : std::vector<std::string>{
-           "Name=Mobrin", "GenericName=Calendar", "Exec=\"" + (install / "mobrin").string() + "\"",
-        "Icon=mobrin", "Categories=Office;Calendar;", "StartupWMClass=Mobrin"})
+           "Name=Mobrin", "GenericName=Calendar", "Exec=\"" + (install / "mobrin").string() + "\" %F",
+        "Icon=mobrin", "Categories=Office;Calendar;", "StartupWMClass=Mobrin", "MimeType=text/calendar;"})
     EXPECT_NE(("\n" + text).find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_TRUE(fs::is_regular_file(share / "icons/hicolor/scalable/apps/mobrin.svg"));
   EXPECT_TRUE(fs::is_regular_file(share / "icons/hicolor/256x256/apps/mobrin.png"));
