@@ -484,24 +484,48 @@ std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const
   return days;
 }
 
-std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) const {
-  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return std::nullopt;
-  const QuestionBudget budget(QUESTION_STEPS);
+const Event* OccurrenceIndex::event_of(const EventData& record, std::optional<Event>& asked) const {
   auto& by_record = data_->by_record;
   if (by_record.empty()) {
     for (const Event& e : data_->singles) by_record.emplace(e.record.get(), &e);
     for (const Event& e : data_->series) by_record.emplace(e.record.get(), &e);
   }
-  const auto found = by_record.find(&record);
-  std::optional<Event> asked;  // a single read when asked, read now
-  if (found == by_record.end()) {
-    const auto date = filed_date(record);
-    if (!date || !data_->read_when_asked(record)) return std::nullopt;  // cancelled or replaced: shown nowhere
-    const EventDataPtr* filed = EventsTable.at(*date).find(record.uid);
-    EventReader reader(settings_, data_->zones);
-    asked = reader.read(*filed, {&record.calendar, record.orderby, day_number(*date), 0});
+  if (const auto found = by_record.find(&record); found != by_record.end()) return found->second;
+  const auto date = filed_date(record);
+  if (!date || !data_->read_when_asked(record)) return nullptr;  // cancelled or replaced: shown nowhere
+  const EventDataPtr* filed = EventsTable.at(*date).find(record.uid);
+  EventReader reader(settings_, data_->zones);
+  asked = reader.read(*filed, {&record.calendar, record.orderby, day_number(*date), 0});
+  return &*asked;
+}
+
+std::optional<std::int64_t> OccurrenceIndex::own_day_in(const Event& e, const EventData& record, std::int64_t first,
+                                                        std::int64_t last, bool latest) const {
+  if (last < first) return std::nullopt;
+  std::vector<std::vector<std::pair<Order, Occurrence>>> slots(static_cast<std::size_t>(last - first + 1));
+  expand(e, settings_, first, last, data_->shared, slots);
+  auto shows = [&](std::size_t i) {
+    return std::any_of(slots[i].begin(), slots[i].end(), [&record](const auto& item) {
+      return item.second.record.get() == &record && item.second.first_day;
+    });
+  };
+  if (latest) {
+    for (std::size_t i = slots.size(); i-- > 0;)
+      if (shows(i)) return first + static_cast<std::int64_t>(i);
+  } else {
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      if (shows(i)) return first + static_cast<std::int64_t>(i);
   }
-  const Event& e = asked ? *asked : *found->second;
+  return std::nullopt;
+}
+
+std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) const {
+  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return std::nullopt;
+  const QuestionBudget budget(QUESTION_STEPS);
+  std::optional<Event> asked;
+  const Event* found = event_of(record, asked);
+  if (!found) return std::nullopt;
+  const Event& e = *found;
   const std::int64_t start_day = day_of(to_local(e.start.wall, e.start, settings_));
   const CivilSeconds w = e.start.wall;
   auto hit = [w](const TimeValue& t) { return matches(t, w); };
@@ -509,15 +533,41 @@ std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) cons
                                          std::none_of(e.replaced.begin(), e.replaced.end(), hit) &&
                                          !range_of(e, w));
   if (start_shown) return civil_from_days(start_day);
-  for (std::int64_t first = start_day; first < start_day + 10 * 366; first += 366) {
-    const std::int64_t last = first + 365;
-    std::vector<std::vector<std::pair<Order, Occurrence>>> slots(static_cast<std::size_t>(last - first + 1));
-    expand(e, settings_, first, last, data_->shared, slots);
-    for (std::size_t i = 0; i < slots.size(); ++i)
-      for (const auto& item : slots[i])
-        if (item.second.record.get() == &record && item.second.first_day) return civil_from_days(first + i);
-  }
+  for (std::int64_t first = start_day; first < start_day + 10 * 366; first += 366)
+    if (const auto day = own_day_in(e, record, first, first + 365, false)) return civil_from_days(*day);
   return std::nullopt;
+}
+
+std::optional<Edate> OccurrenceIndex::next_day_of(const EventData& record, const Edate& from) const {
+  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return std::nullopt;
+  std::optional<Event> asked;
+  const Event* found = event_of(record, asked);
+  if (!found) return std::nullopt;
+  const Event& e = *found;
+  if (!e.series) return first_day_of(record);
+  const QuestionBudget budget(QUESTION_STEPS);
+  const std::int64_t start_day = day_of(to_local(e.start.wall, e.start, settings_));
+  const std::int64_t from_day = std::max(day_number(from), start_day);
+  // Ahead: a year at a time, as far as a first date is looked for.
+  for (std::int64_t first = from_day; first < from_day + 10 * 366; first += 366)
+    if (const auto day = own_day_in(e, record, first, first + 365, false)) return civil_from_days(*day);
+  // Behind: from the latest date the series can have (when its rules say
+  // so without stepping) back towards its start.
+  CivilSeconds latest = e.start.wall;
+  bool bounded = true;
+  for (const RecurrenceRule& rule : e.rules) {
+    const auto last = rule.latest_start(e.start.wall);
+    if (!last) bounded = false;
+    else latest = std::max(latest, *last);
+  }
+  for (const Extra& x : e.rdates) latest = std::max(latest, x.wall);
+  std::int64_t last = day_number(from) - 1;
+  if (bounded) last = std::min(last, day_of(latest + e.moved_later) + ZONE_DAYS);
+  constexpr int MOST_YEARS_BACK = 100;
+  for (int year = 0; year < MOST_YEARS_BACK && last >= start_day; ++year, last -= 366)
+    if (const auto day = own_day_in(e, record, std::max(start_day, last - 365), last, true))
+      return civil_from_days(*day);
+  return first_day_of(record);
 }
 
 bool OccurrenceIndex::take_in(const std::string& calendar, const ical::Component* left,
