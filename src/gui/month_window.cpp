@@ -17,7 +17,7 @@
 #include "gui/click_state.h"
 #include "gui/drag_move.h"
 #include "gui/navigation.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/save_popups.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
