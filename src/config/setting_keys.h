@@ -63,6 +63,10 @@ inline constexpr std::string_view daysfg = "daysfg";
 inline constexpr std::string_view daysfont = "daysfont";
 inline constexpr std::string_view currentdaycolor = "currentdaycolor";
 inline constexpr std::string_view GRAY = "GRAY";
+// Today's cell framed in todaycolor with its day number in bold, apart from
+// the shaded day (false when missing).
+inline constexpr std::string_view marktoday = "marktoday";
+inline constexpr std::string_view todaycolor = "todaycolor";
 
 // Event colours.
 inline constexpr std::string_view category_colors = "category_colors";

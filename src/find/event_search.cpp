@@ -114,7 +114,7 @@ bool EventSearcher::all_joined_matches(const EventDataPtr& record, std::string_v
 }
 
 std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::string_view text,
-                                             FindMode mode, const ShownDay& shown_day) {
+                                             FindMode mode, const ShownDay& shown_day, bool with_summaries) {
   const std::string needle = unicode_lower(text);
   const bool needle_ascii = is_ascii(needle);
   // Without a newline in the needle a hit in the joined subject lies inside
@@ -151,7 +151,8 @@ std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::s
   for (std::size_t i = 0; i < hits; ++i) {
     const EventData& record = **items[i].record;
     const Edate date = shown_day ? shown_day(record, *items[i].date) : *items[i].date;
-    matches.push_back({date.year, date.month, date.day, record.calendar});
+    matches.push_back({date.year, date.month, date.day, record.calendar,
+                       with_summaries ? record.summary : std::string()});
   }
   items.clear();  // no pointers into the table outlive the search
   prune(records);
@@ -164,9 +165,10 @@ void EventSearcher::prune(std::size_t records_in_table) {
   std::erase_if(cache_, [](const auto& item) { return item.second.owner.expired(); });
 }
 
-std::vector<FindMatch> search_events(std::string_view text, FindMode mode, const ShownDay& shown_day) {
+std::vector<FindMatch> search_events(std::string_view text, FindMode mode, const ShownDay& shown_day,
+                                     bool with_summaries) {
   static EventSearcher searcher;
-  return searcher.search(EventsTable, text, mode, shown_day);
+  return searcher.search(EventsTable, text, mode, shown_day, with_summaries);
 }
 
 }  // namespace mobrin

@@ -33,6 +33,7 @@ struct FindMatch {
   int month = 0;
   int day = 0;
   std::string calendar;
+  std::string summary = {};  // only when the search was asked for summaries
   auto operator<=>(const FindMatch&) const = default;
 };
 
@@ -49,9 +50,11 @@ class EventSearcher {
   // One match per matching event, in table order (every date, then every
   // record filed under it). An empty text matches every event. In mode All
   // the subject is summary, description, category and calendar joined by
-  // newlines. Throws std::runtime_error only when lower-casing fails.
+  // newlines. With `with_summaries` each match also carries the event's
+  // summary. Throws std::runtime_error only when lower-casing fails.
   std::vector<FindMatch> search(const EventsTableMap& table, std::string_view text,
-                                FindMode mode, const ShownDay& shown_day = nullptr);
+                                FindMode mode, const ShownDay& shown_day = nullptr,
+                                bool with_summaries = false);
 
   // Number of records whose lowered texts are kept (for tests).
   std::size_t cached_records() const { return cache_.size(); }
@@ -92,6 +95,6 @@ class EventSearcher {
 
 // The search over the program's EventsTable, with one searcher for the run.
 std::vector<FindMatch> search_events(std::string_view text, FindMode mode,
-                                     const ShownDay& shown_day = nullptr);
+                                     const ShownDay& shown_day = nullptr, bool with_summaries = false);
 
 }  // namespace mobrin

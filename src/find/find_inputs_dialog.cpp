@@ -114,8 +114,16 @@ void FindInputsDialog::onSearch() {
   if (!window) return;
 
   // A pick goes to the day the windows show the event on (its local day
-  // with localzones), as the occurrence view places it.
-  std::vector<FindMatch> matches = search_events(text, *mode, shown_first_day);
+  // with localzones), as the occurrence view places it; a series to its
+  // next date from the window's day, so that the line is not years old.
+  const ViewSettings& views = shown_settings();
+  const bool placed = views.expandrepeats || views.spandays || views.localzones;
+  ShownDay shown_day = shown_first_day;
+  if (placed) {
+    const Edate from(window->viewdate.month(), window->viewdate.day(), window->viewdate.year());
+    shown_day = [from](const EventData& record, const Edate& filed) { return shown_next_day(record, filed, from); };
+  }
+  std::vector<FindMatch> matches = search_events(text, *mode, shown_day, placed);
   if (matches.empty()) {
     tk::message_box(in, {.type = "ok",
                          .icon = "info",
@@ -125,7 +133,7 @@ void FindInputsDialog::onSearch() {
     tk::force_focus(in, dialogwin);
     return;
   }
-  FindMatchesDialog::open(*window, std::move(matches), {text, modename});
+  FindMatchesDialog::open(*window, std::move(matches), {text, modename, placed});
 }
 
 void FindInputsDialog::onCancel() { destroy(); }

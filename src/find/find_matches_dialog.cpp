@@ -6,6 +6,7 @@
 #include "find/match_texts.h"
 #include "gui/keyboard_setting.h"
 #include "gui/styling.h"
+#include "store/locale_settings.h"
 
 namespace mobrin {
 
@@ -26,7 +27,8 @@ FindMatchesDialog::FindMatchesDialog(MonthWindow& window, std::vector<FindMatch>
   listtxts.reserve(matches.size());
   gototxts.reserve(matches.size());
   for (const FindMatch& m : matches) {
-    listtxts.push_back(match_list_line(m));
+    listtxts.push_back(searchinfo.with_summaries ? match_summary_line(m, local_names_calendar())
+                                                 : match_list_line(m));
     gototxts.push_back(match_goto_text(m));
   }
 

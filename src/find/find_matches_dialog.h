@@ -19,6 +19,9 @@ namespace mobrin {
 struct SearchInfo {
   std::string text;
   std::string mode;
+  // The lines name each event's summary (the matches carry them), with the
+  // month in the locale's words under `localnames`.
+  bool with_summaries = false;
 };
 
 class FindMatchesDialog : public Dialog {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <tuple>
+
+#include "store/view_notices.h"
 
 namespace mobrin {
 namespace {
@@ -18,13 +20,30 @@ const char* month_abbr(int month) {
 }  // namespace
 
 void sort_newest_first(std::vector<FindMatch>& matches) {
-  std::stable_sort(matches.begin(), matches.end(), std::greater<>());
+  std::stable_sort(matches.begin(), matches.end(), [](const FindMatch& a, const FindMatch& b) {
+    return std::tie(a.year, a.month, a.day, a.calendar) > std::tie(b.year, b.month, b.day, b.calendar);
+  });
 }
 
 std::string match_list_line(const FindMatch& match) {
   char date[48];
   std::snprintf(date, sizeof date, "%4d-%s-%02d", match.year, month_abbr(match.month), match.day);
   return std::string(date) + " (" + match.calendar + ")";
+}
+
+std::string match_summary_line(const FindMatch& match, const LocaleCalendar* local) {
+  std::string month = month_abbr(match.month);
+  if (local && match.month >= 1 && match.month <= 12) {
+    const std::string& name = local->short_month_names()[static_cast<std::size_t>(match.month - 1)];
+    if (!name.empty()) month = name;
+  }
+  char year[16], day[16];
+  std::snprintf(year, sizeof year, "%4d", match.year);
+  std::snprintf(day, sizeof day, "%02d", match.day);
+  std::string line = std::string(year) + "-" + month + "-" + day + "  ";
+  const std::string summary = one_line_summary(match.summary);
+  if (!summary.empty()) line += summary + "  ";
+  return line + "(" + match.calendar + ")";
 }
 
 std::string match_goto_text(const FindMatch& match) {

@@ -6,7 +6,7 @@
 #include "base/names.h"
 #include "base/trace.h"
 #include "gui/event_form_writes.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
 #include "store/edit.h"

@@ -5,7 +5,7 @@
 #include "gui/click_state.h"
 #include "gui/event_form_writes.h"
 #include "gui/occurrence_edits.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"

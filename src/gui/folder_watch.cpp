@@ -5,10 +5,10 @@
 #include "gui/folder_watch.h"
 
 #include "base/trace.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
-#include "store/live_reload.h"
+#include "store/folder_watch.h"
 
 namespace mobrin {
 

@@ -7,7 +7,7 @@
 #include "gui/month_window.h"
 #include "gui/navigation.h"
 #include "gui/occurrence_edits.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/tk/interp.h"
 #include "ical/datetime.h"
 

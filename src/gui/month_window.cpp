@@ -17,7 +17,7 @@
 #include "gui/click_state.h"
 #include "gui/drag_move.h"
 #include "gui/navigation.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/save_popups.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
@@ -29,6 +29,7 @@
 #include "gui/window_updates.h"
 #include "gui/shown_occurrences.h"
 #include "ical/datetime.h"
+#include "store/identifiers.h"
 #include "store/locale_settings.h"
 #include "store/queries.h"
 
@@ -106,6 +107,7 @@ MonthWindow::~MonthWindow() {
     (void)notices_line_.release();
     (void)delete_notice_.release();
     (void)keys_.release();
+    (void)today_mark_.release();
     return;
   }
   tk::Interp& in = tk::Interp::current();
@@ -208,6 +210,8 @@ void MonthWindow::build(const ViewDateManager* startdate, const std::string& rol
     viewdate.setdate(text);
   }
   make_widgets(role);
+  if (today_mark_enabled())
+    today_mark_ = std::make_unique<TodayMark>([this] { mark_today(); });
   fill_days();
   fill_events();
 }
@@ -534,6 +538,18 @@ void MonthWindow::fill_days() {
   }
   prior_shaded_day.clear();
   shade_current_day();
+  mark_today();
+}
+
+void MonthWindow::mark_today() {
+  if (!today_mark_) return;
+  const Edate today = local_today();
+  const int index = shows_month_of(today) ? viewdate.day_to_index(today.day) : -1;
+  if (index < 0 || index >= static_cast<int>(daywidgets.size())) {
+    today_mark_->mark("", "");
+    return;
+  }
+  today_mark_->mark(daywidgets[index].frame, daywidgets[index].label);
 }
 
 bool MonthWindow::set_day_background(const std::string& widget, const Value& color) {

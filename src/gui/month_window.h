@@ -16,6 +16,7 @@
 #include "gui/delete_notice_line.h"
 #include "gui/entry_drag.h"
 #include "gui/event_entries.h"
+#include "gui/today_mark.h"
 #include "gui/tk/command.h"
 #include "gui/tk/variable.h"
 #include "gui/view_date_manager.h"
@@ -82,6 +83,11 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   // Moves the shading to the viewed day's cell (default colour: currentdaycolor, else GRAY).
   void shade_current_day();
   void shade_current_day(const Value& shadecolor);
+  // Frames today's cell when this window shows today's month (marktoday);
+  // takes the mark off otherwise.
+  void mark_today();
+  // The frame of the cell marked as today, or "" when none is.
+  std::string today_frame() const { return today_mark_ ? today_mark_->marked_frame() : ""; }
   // Makes `truedaynum` of the viewed month the current day and shades it.
   void set_and_shade_day(int truedaynum);
   // The same for a cell index; nothing for a cell outside the month.
@@ -223,6 +229,7 @@ class MonthWindow : public std::enable_shared_from_this<MonthWindow> {
   std::unique_ptr<MonthKeys> keys_;                  // with the keyboard setting
   std::map<std::string, std::string> day_commands_;  // action -> command name
   DayCellLooks day_looks_;  // what the day frames and labels show
+  std::unique_ptr<TodayMark> today_mark_;  // with the marktoday setting
   std::vector<std::string> root_bindings_;  // sequences bound on a kept toplevel
   // The event entries of the day cells (made once the window is owned, so
   // that their actions can hold it alive).

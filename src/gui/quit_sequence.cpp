@@ -5,7 +5,7 @@
 #include "base/names.h"
 #include "base/trace.h"
 #include "gui/month_window.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/shown_occurrences.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"

@@ -98,6 +98,10 @@ Edate shown_first_day(const EventData& record, const Edate& filed) {
   return index().first_day_of(record).value_or(filed);
 }
 
+Edate shown_next_day(const EventData& record, const Edate& filed, const Edate& from) {
+  return index().next_day_of(record, from).value_or(filed);
+}
+
 bool shown_as_series(const EventData& record) {
   return shown_settings().expandrepeats && has_repeats(record);
 }

@@ -27,6 +27,9 @@ std::optional<Occurrence> shown_occurrence(const EventData& record, const Edate&
 // The day the windows first show `record` on (see first_day_of), or its
 // table date `filed` when that is the day or no day shows it.
 Edate shown_first_day(const EventData& record, const Edate& filed);
+// The day the windows next show `record` on, from `from` (see next_day_of),
+// or its table date `filed` when no day shows it.
+Edate shown_next_day(const EventData& record, const Edate& filed, const Edate& from);
 // Whether a day shows `record` as one date of a series (repeats are shown
 // and its event repeats): then deleting it asks which dates to remove.
 bool shown_as_series(const EventData& record);

@@ -5,7 +5,7 @@
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
 #include "gui/click_state.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"
 #include "store/undo_history.h"

@@ -1,13 +1,13 @@
 #pragma once
-// Reading every calendar file of the calendars folder into the tables.
+// Reading calendar files into the tables: every file of the calendars
+// folder at start-up, one file again after another program changed it.
+// Turning an event into its record is event_record.h's; filing records,
+// record_filing.h's.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/trace.h"
-#include "ical/component.h"
-#include "store/edate.h"
-#include "store/event_data.h"
 #include "store/tables.h"
 
 namespace mobrin {
@@ -44,36 +44,6 @@ std::vector<UnreadableCalendar> parse_ics_files(LoadFor use = LoadFor::Editing);
 // was loaded (flag false). Throws a StoreError when it cannot be read, and
 // then nothing is changed.
 void reload_calendar(const std::string& key);
-
-// Removes every record of calendar `key` from EventsTable.
-void drop_records(const std::string& key);
-
-// Puts `tree` in the tables as calendar `key` (flag unchanged), filed in
-// its order. A record whose component is in `tree` is filed again as it is
-// (its texts came from that component or from the edit that changed both;
-// one for an event without a UID is made again, its key being its place);
-// the others are made anew and the old ones leave the table.
-void install_calendar(const std::string& key, const ical::ComponentPtr& tree);
-
-// Installs `tree` as calendar `key` when it differs from the one installed
-// only in that the events `left` are gone and those that `came` are new:
-// only their records leave and enter EventsTable, and each day they touch
-// lists the calendar's records in the tree's order, as install_calendar
-// does. Their uids must be held by no other event of either tree. False,
-// with nothing changed, when a record is not where that needs it (one
-// hidden by another with the same uid and date): install the whole tree.
-bool install_changed_events(const std::string& key, const ical::ComponentPtr& tree,
-                            const std::vector<ical::ComponentPtr>& left, const std::vector<ical::ComponentPtr>& came);
-
-// Lists calendar `key`'s records of `day` after the others, in `tree`'s
-// order, as filing the whole calendar again would.
-void order_day(const std::string& key, const ical::Component& tree, DayEvents& day);
-
-// The record a load makes of one VEVENT of calendar `key`, and its table
-// date, without filing it: for events that a later one with the same uid
-// and date hides from EventsTable. Throws a StoreError for an event the
-// load does not show (no usable DTSTART).
-EventDataPtr make_event_record(const std::string& key, const ical::ComponentPtr& vevent, Edate& date);
 
 // One calendar file's step of that load, from text already read: `path` is
 // named in failures, `key` is the calendar's name in the tables. Throws a

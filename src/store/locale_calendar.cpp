@@ -187,6 +187,9 @@ LocaleCalendar::LocaleCalendar(const std::string& locale) : locale_(locale), icu
         symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
     // ICU counts from 1 (UCAL_SUNDAY); slot 0 is empty.
     for (int i = 0; i < 7 && i + 1 < count; ++i) weekday_names_[static_cast<std::size_t>(i)] = utf8_of(days[i + 1]);
+    const icu::UnicodeString* months =
+        symbols.getMonths(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
+    for (int i = 0; i < 12 && i < count; ++i) month_names_[static_cast<std::size_t>(i)] = utf8_of(months[i]);
   }
 
   icu_->calendar = gregorian(gregorian_locale);

@@ -31,6 +31,9 @@ class LocaleCalendar {
   int first_weekday() const { return first_weekday_; }
   // Short weekday names, Sunday first, UTF-8.
   const std::array<std::string, 7>& short_weekday_names() const { return weekday_names_; }
+  // Short month names, January first, UTF-8 ("Jan", "Dez", "déc."); empty
+  // when ICU has none.
+  const std::array<std::string, 12>& short_month_names() const { return month_names_; }
   // "Dezember 2026", "2026年12月": month and year as the locale writes them
   // on their own; `abbreviated` with the short month name.
   std::string month_title(int year, int month, bool abbreviated) const;
@@ -47,6 +50,7 @@ class LocaleCalendar {
   std::string locale_;
   int first_weekday_ = 0;
   std::array<std::string, 7> weekday_names_;
+  std::array<std::string, 12> month_names_;
   std::string display_pattern_;
   int year_run_ = -1;  // which run of digits is the year in the short form, or -1
   std::unique_ptr<Icu> icu_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ical/component.h"
+#include "store/conflict_versions.h"
 
 namespace mobrin {
 
@@ -27,6 +28,7 @@ struct MergeConflict {
   Kind kind;
   std::string summary;  // the event's summary (mine's when it has one)
   std::string date;     // its DTSTART as mm/dd/yyyy, "" when it has none
+  std::vector<VersionField> versions;  // the two versions, field by field
 };
 
 // Plain words for a conflict's kind, e.g. "changed here and in the file".

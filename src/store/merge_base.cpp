@@ -74,35 +74,34 @@ void add_events(Component& to, const std::vector<Component::Item>& items, std::s
       to.add_child(*c);
 }
 
-// Base's events from its differing middle only, or null when a full parse
-// is needed to be sure.
-ComponentPtr partial_base(std::string_view base, std::string_view theirs_text, const char* buffer,
-                          const Component& theirs) {
-  const std::size_t prefix = common_prefix(base, theirs_text);
-  const std::size_t suffix =
-      common_suffix(base, theirs_text, std::min(base.size(), theirs_text.size()) - prefix);
-  const auto& items = theirs.items();
-  const std::size_t n = items.size();
-  const ItemStarts starts(theirs_text, buffer);
+// Where base's differing middle lies: theirs' items [0, a) lie in the
+// shared head and [c, n) in the shared tail; base's middle is the text
+// [head, tail).
+struct Cut {
+  std::size_t a = 0, head = 0, c = 0, tail = 0;
+};
 
-  // The last item starting inside the shared head (everything before it is
-  // the same in both texts), and the first from there on that starts
-  // inside the shared tail. Found by bisection on the items' first lines
-  // where those are known; walking every item costs a cache miss or more
-  // each, as much as reading the events.
-  std::size_t a = 0, head = 0, c = n, tail = base.size();
+// The last item starting inside the shared head of `prefix` bytes
+// (everything before it is the same in both texts), and the first from
+// there on that starts inside the shared tail of `suffix` bytes. Found by
+// bisection on the items' first lines where those are known; walking every
+// item costs a cache miss or more each, as much as reading the events.
+Cut find_cut(std::string_view base, std::string_view theirs_text, const ItemStarts& starts,
+             const std::vector<Component::Item>& items, std::size_t prefix, std::size_t suffix) {
+  const std::size_t n = items.size();
+  Cut cut{0, 0, n, base.size()};
   auto take_head = [&](std::size_t j) {
     const auto at = starts.of(items[j]);
     if (!at || *at > prefix) return false;
-    a = j;
-    head = *at;
+    cut.a = j;
+    cut.head = *at;
     return true;
   };
   auto take_tail = [&](std::size_t j) {
     const auto at = starts.of(items[j]);
     if (!at || *at < theirs_text.size() - suffix) return false;
-    c = j;
-    tail = base.size() - (theirs_text.size() - *at);
+    cut.c = j;
+    cut.tail = base.size() - (theirs_text.size() - *at);
     return true;
   };
   // The number of items whose first line is before `offset`.
@@ -123,7 +122,7 @@ ComponentPtr partial_base(std::string_view base, std::string_view theirs_text, c
   if (in_head && before_tail) {
     for (std::size_t j = *in_head, tried = 0; j > 1 && tried < kWalk; --j, ++tried)
       if (take_head(j - 1)) break;
-    for (std::size_t j = std::max(*before_tail, a), tried = 0; j < n && tried < kWalk; ++j, ++tried)
+    for (std::size_t j = std::max(*before_tail, cut.a), tried = 0; j < n && tried < kWalk; ++j, ++tried)
       if (take_tail(j)) break;
   } else {
     for (std::size_t j = 0; j < n; ++j) {
@@ -131,36 +130,60 @@ ComponentPtr partial_base(std::string_view base, std::string_view theirs_text, c
       if (at && *at > prefix) break;
       take_head(j);
     }
-    for (std::size_t j = a; j < n; ++j)
+    for (std::size_t j = cut.a; j < n; ++j)
       if (take_tail(j)) break;
   }
-  if (a == 0) head = 0;  // from the very start, BEGIN:VCALENDAR included
-  if (tail < head) return nullptr;
-  // Base must start and end its middle on lines of its own: no fold into
-  // or out of the shared parts.
-  if (a > 0 && head < base.size() &&
-      (base[head] == ' ' || base[head] == '\t' || line_end(base[head])))
-    return nullptr;
-  if (c < n && tail > 0 && !line_end(base[tail - 1])) return nullptr;
+  if (cut.a == 0) cut.head = 0;  // from the very start, BEGIN:VCALENDAR included
+  return cut;
+}
 
+// Whether base's middle starts and ends on lines of its own: no fold into
+// or out of the shared parts.
+bool on_own_lines(std::string_view base, const Cut& cut, std::size_t n) {
+  if (cut.tail < cut.head) return false;
+  if (cut.a > 0 && cut.head < base.size() &&
+      (base[cut.head] == ' ' || base[cut.head] == '\t' || line_end(base[cut.head])))
+    return false;
+  return !(cut.c < n && cut.tail > 0 && !line_end(base[cut.tail - 1]));
+}
+
+// Base's middle read as a calendar of its own, or null when it does not read
+// cleanly as one (the full parse then decides what is wrong).
+ComponentPtr read_middle(std::string_view base, const Cut& cut, std::size_t n) {
   std::string middle;
-  middle.reserve(tail - head + 40);
-  if (a > 0) middle += "BEGIN:VCALENDAR\r\n";
-  middle.append(base.substr(head, tail - head));
-  if (c < n) middle += "END:VCALENDAR\r\n";
+  middle.reserve(cut.tail - cut.head + 40);
+  if (cut.a > 0) middle += "BEGIN:VCALENDAR\r\n";
+  middle.append(base.substr(cut.head, cut.tail - cut.head));
+  if (cut.c < n) middle += "END:VCALENDAR\r\n";
   ComponentPtr read;
   try {
     read = ical::parse_calendar(std::move(middle));
   } catch (const ical::ParseError&) {
-    return nullptr;  // the full parse decides what is wrong
+    return nullptr;
   }
   // A calendar that ended inside the middle leaves the added END behind.
-  if (c < n && !read->trailer().empty()) return nullptr;
+  if (cut.c < n && !read->trailer().empty()) return nullptr;
+  return read;
+}
 
+// Base's events from its differing middle only, or null when a full parse
+// is needed to be sure.
+ComponentPtr partial_base(std::string_view base, std::string_view theirs_text, const char* buffer,
+                          const Component& theirs) {
+  const std::size_t prefix = common_prefix(base, theirs_text);
+  const std::size_t suffix =
+      common_suffix(base, theirs_text, std::min(base.size(), theirs_text.size()) - prefix);
+  const auto& items = theirs.items();
+  const std::size_t n = items.size();
+  const Cut cut = find_cut(base, theirs_text, ItemStarts(theirs_text, buffer), items, prefix, suffix);
+  if (!on_own_lines(base, cut, n)) return nullptr;
+  const ComponentPtr read = read_middle(base, cut, n);
+  if (!read) return nullptr;
+  // Theirs' shared head and tail, base's own middle.
   auto events = std::make_shared<Component>("VCALENDAR");
-  add_events(*events, items, 0, a);
+  add_events(*events, items, 0, cut.a);
   add_events(*events, read->items(), 0, read->items().size());
-  add_events(*events, items, c, n);
+  add_events(*events, items, cut.c, n);
   return events;
 }
 

@@ -16,7 +16,7 @@ using ical::Property;
 
 MergeConflict make_conflict(const std::string& key, MergeConflict::Kind kind, const Component* mine,
                             const Component* theirs) {
-  MergeConflict c{key, kind, "", ""};
+  MergeConflict c{key, kind, "", "", conflict_versions(mine, theirs)};
   const Component* shown = mine ? mine : theirs;
   const Property* summary = mine && mine->find("SUMMARY") ? mine->find("SUMMARY") : nullptr;
   if (!summary && theirs) summary = theirs->find("SUMMARY");

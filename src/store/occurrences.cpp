@@ -12,7 +12,7 @@
 #include "ical/component.h"
 #include "ical/datetime.h"
 #include "store/civil_time.h"
-#include "store/load.h"
+#include "store/event_record.h"
 #include "store/occurrence_events.h"
 #include "store/queries.h"
 #include "store/recurrence.h"
@@ -48,6 +48,89 @@ constexpr std::int64_t ZONE_DAYS = 3;
 // Events read when asked end by the day after their start as written.
 constexpr std::int64_t ASKED_DAYS = 2;
 
+namespace {
+
+// One look at every event of one calendar, to see whether the table hides
+// any of them.
+struct CalendarLooks {
+  const std::string* key;
+  std::vector<std::pair<const ical::ComponentPtr*, QuickLook>> looks;
+  std::vector<std::size_t> uid_hashes;  // of the UIDs as written
+  std::size_t usable = 0;               // events with a usable start
+};
+
+// Looks at every VEVENT of every calendar once; `usable` is the number of
+// them with a usable start.
+std::vector<CalendarLooks> look_at_calendars(bool expandrepeats, std::size_t& usable) {
+  std::vector<CalendarLooks> calendars;
+  calendars.reserve(CalendarsTable.size());
+  usable = 0;
+  for (const auto& [key, calendar] : CalendarsTable) {
+    CalendarLooks& c = calendars.emplace_back(CalendarLooks{&key, {}, {}, 0});
+    c.looks.reserve(calendar->items().size());
+    for (const auto& item : calendar->items()) {
+      const auto* child = std::get_if<ical::ComponentPtr>(&item);
+      if (!child || (*child)->name() != "VEVENT") continue;
+      c.looks.emplace_back(child, quick_look(**child, expandrepeats));
+      const QuickLook& look = c.looks.back().second;
+      c.usable += look.usable_start;
+      if (look.has_uid) c.uid_hashes.push_back(std::hash<std::string_view>()(look.uid));
+    }
+    usable += c.usable;
+  }
+  return calendars;
+}
+
+// For each calendar, whether EventsTable files every usable event of it.
+// Each usable event is filed unless a later one of the same uid and date
+// took its place: when the table holds as many records as there are usable
+// events, no calendar hides any. Else the records of each calendar are
+// counted.
+std::vector<bool> calendars_hiding_none(const std::vector<CalendarLooks>& calendars, std::size_t usable) {
+  std::size_t in_table = 0;
+  for (const auto& [date, day] : EventsTable) in_table += day.size();
+  std::vector<bool> hides_none(calendars.size(), true);
+  if (in_table == usable) return hides_none;
+  std::vector<std::pair<std::string_view, std::size_t>> filed;  // few calendars
+  for (const auto& [date, day] : EventsTable)
+    for (const auto& entry : day) {
+      const std::string& name = entry.second->calendar;
+      auto it = std::find_if(filed.begin(), filed.end(), [&name](const auto& f) { return f.first == name; });
+      if (it == filed.end()) it = filed.insert(it, {name, 0});
+      ++it->second;
+    }
+  for (std::size_t i = 0; i < calendars.size(); ++i) {
+    const CalendarLooks& c = calendars[i];
+    const auto it = std::find_if(filed.begin(), filed.end(), [&c](const auto& f) { return f.first == *c.key; });
+    hides_none[i] = it != filed.end() && it->second == c.usable;
+  }
+  return hides_none;
+}
+
+// The hashes that come back in sorted `uid_hashes`: UIDs that may have
+// other versions (a rare clash only makes an event read at once).
+std::unordered_set<std::size_t> repeated_hashes(const std::vector<std::size_t>& uid_hashes) {
+  std::unordered_set<std::size_t> versions;
+  for (std::size_t i = 1; i < uid_hashes.size(); ++i)
+    if (uid_hashes[i] == uid_hashes[i - 1]) versions.insert(uid_hashes[i]);
+  return versions;
+}
+
+// The record EventsTable holds for `vevent` filed under `date`, and its
+// position among that date's records; null when the table has none.
+EventDataPtr filed_record(const ical::ComponentPtr& vevent, const Edate& date, std::size_t& position) {
+  position = 0;
+  const auto day = EventsTable.find(date);
+  if (day == EventsTable.end()) return nullptr;
+  for (const auto& entry : day->second) {
+    if (entry.second->veventobj == vevent) return entry.second;
+    ++position;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 struct OccurrenceIndex::Data {
   // Most events are read only when a question reaches their table date, so
   // that a window can show its first month without reading every event:
@@ -70,6 +153,12 @@ struct OccurrenceIndex::Data {
   // The event of each record, made when first asked for.
   mutable std::unordered_map<const EventData*, const Event*> by_record;
   mutable SharedRuleDates shared;  // the series' rules stepped once per shape
+
+  // Notes which calendars are read when asked and reads into `events` every
+  // event of `c` that is not.
+  void read_calendar(const CalendarLooks& c, bool hides_none, EventReader& reader, std::vector<Event>& events);
+  // Puts the events into `singles` (by the day of their start) and `series`.
+  void file_events(std::vector<Event>& events);
 };
 
 namespace {
@@ -265,143 +354,88 @@ std::vector<DayOccurrences> make_days(std::int64_t first, std::int64_t last) {
 
 }  // namespace
 
-OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
-    : settings_(settings), data_(std::make_unique<Data>()) {
-  // Without repeats, spans or zones every event stays on its table date,
-  // which the queries read directly.
-  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return;
-  EventReader reader(settings_, data_->zones);
-  std::vector<Event> events;
-  // One look at every event of every calendar first, to see whether the
-  // table hides any of them.
-  struct CalendarLooks {
-    const std::string* key;
-    std::vector<std::pair<const ical::ComponentPtr*, QuickLook>> looks;
-    std::vector<std::size_t> uid_hashes;  // of the UIDs as written
-    std::size_t usable = 0;
+void OccurrenceIndex::Data::read_calendar(const CalendarLooks& c, bool hides_none, EventReader& reader,
+                                          std::vector<Event>& events) {
+  const std::string& key = *c.key;
+  std::vector<std::size_t> sorted_hashes = c.uid_hashes;
+  std::sort(sorted_hashes.begin(), sorted_hashes.end());
+  const std::unordered_set<std::size_t> versions = repeated_hashes(sorted_hashes);
+  auto single_version = [&versions](std::string_view uid) {
+    return versions.empty() || !versions.contains(std::hash<std::string_view>()(uid));
   };
-  std::vector<CalendarLooks> calendars;
-  calendars.reserve(CalendarsTable.size());
-  std::size_t usable = 0;
-  for (const auto& [key, calendar] : CalendarsTable) {
-    CalendarLooks& c = calendars.emplace_back(CalendarLooks{&key, {}, {}, 0});
-    c.looks.reserve(calendar->items().size());
-    for (const auto& item : calendar->items()) {
-      const auto* child = std::get_if<ical::ComponentPtr>(&item);
-      if (!child || (*child)->name() != "VEVENT") continue;
-      c.looks.emplace_back(child, quick_look(**child, settings_.expandrepeats));
-      const QuickLook& look = c.looks.back().second;
-      c.usable += look.usable_start;
-      if (look.has_uid) c.uid_hashes.push_back(std::hash<std::string_view>()(look.uid));
-    }
-    usable += c.usable;
+  // With every event in the table, each can be read through it. Other
+  // versions of an event are read at once, to see which one shows (a UID
+  // with escapes may equal another written otherwise).
+  const bool asked = hides_none;
+  if (asked) {
+    asked_calendars.push_back(key);
+    uid_hashes[key] = std::move(sorted_hashes);
   }
-  // Each usable event is filed in EventsTable unless a later one of the
-  // same uid and date took its place: when the table holds as many records
-  // as there are usable events, no calendar hides any. Else the records of
-  // each calendar are counted.
-  std::size_t in_table = 0;
-  for (const auto& [date, day] : EventsTable) in_table += day.size();
-  std::vector<std::pair<std::string_view, std::size_t>> filed;  // few calendars
-  if (in_table != usable)
-    for (const auto& [date, day] : EventsTable)
-      for (const auto& entry : day) {
-        const std::string& name = entry.second->calendar;
-        auto it = std::find_if(filed.begin(), filed.end(), [&name](const auto& f) { return f.first == name; });
-        if (it == filed.end()) it = filed.insert(it, {name, 0});
-        ++it->second;
-      }
-  auto hides_none = [&](const CalendarLooks& c) {
-    if (in_table == usable) return true;
-    const auto it = std::find_if(filed.begin(), filed.end(), [&c](const auto& f) { return f.first == *c.key; });
-    return it != filed.end() && it->second == c.usable;
-  };
-  // Every event of every calendar that is not read when asked, with the
-  // record EventsTable holds for it; one hidden there by a later one with
-  // the same uid and date gets a record of its own, as it occurs all the same.
-  for (CalendarLooks& c : calendars) {
-    const std::string& key = *c.key;
-    const auto& looks = c.looks;
-    // UIDs that may have other versions: those whose hash comes back (a
-    // rare clash only makes an event read at once).
-    std::vector<std::size_t>& uid_hashes = c.uid_hashes;
-    std::sort(uid_hashes.begin(), uid_hashes.end());
-    std::unordered_set<std::size_t> versions;
-    for (std::size_t i = 1; i < uid_hashes.size(); ++i)
-      if (uid_hashes[i] == uid_hashes[i - 1]) versions.insert(uid_hashes[i]);
-    auto single_version = [&versions](std::string_view uid) {
-      return versions.empty() || !versions.contains(std::hash<std::string_view>()(uid));
-    };
-    // With every event in the table, each can be read through it. Other
-    // versions of an event are read at once, to see which one shows (a UID
-    // with escapes may equal another written otherwise).
-    const bool asked = hides_none(c);
-    if (asked) {
-      data_->asked_calendars.push_back(key);
-      data_->uid_hashes[key] = uid_hashes;
+  if (events.capacity() < events.size() + c.looks.size())
+    events.reserve(std::max(events.size() + c.looks.size(), 2 * events.capacity()));
+  for (const auto& [vevent_ptr, look] : c.looks) {
+    // An event without a UID is loaded under a key of its own and shown
+    // like any other; one without a usable start shows on no day.
+    if (!look.usable_start) continue;
+    const ical::ComponentPtr& vevent = *vevent_ptr;
+    if (asked && look.read_when_asked &&
+        (!look.has_uid || (single_version(look.uid) && look.uid.find('\\') == std::string_view::npos))) {
+      reader.resolve_zones(key, look.dtstart, look.dtend);
+      continue;
     }
-    if (events.capacity() < events.size() + looks.size())
-      events.reserve(std::max(events.size() + looks.size(), 2 * events.capacity()));
-    for (const auto& [vevent_ptr, look] : looks) {
-      // An event without a UID is loaded under a key of its own and shown
-      // like any other; one without a usable start shows on no day.
-      if (!look.usable_start) continue;
-      const ical::ComponentPtr& vevent = *vevent_ptr;
-      if (asked && look.read_when_asked &&
-          (!look.has_uid || (single_version(look.uid) && look.uid.find('\\') == std::string_view::npos))) {
-        reader.resolve_zones(key, look.dtstart, look.dtend);
-        continue;
+    if (asked) read_at_once.insert(vevent.get());
+    const Props props = gather(*vevent);
+    const auto start = ical::parse_date_or_datetime(props.dtstart->value());
+    Edate date = Edate::from_datetime(*start);
+    // One hidden in the table by a later one with the same uid and date
+    // gets a record of its own, as it occurs all the same.
+    std::size_t position = 0;
+    EventDataPtr record = filed_record(vevent, date, position);
+    if (!record) {
+      try {
+        record = make_event_record(key, vevent, date);
+      } catch (const std::exception&) {
+        continue;  // not loadable, so not shown
       }
-      if (asked) data_->read_at_once.insert(vevent.get());
-      const Props props = gather(*vevent);
-      const auto start = ical::parse_date_or_datetime(props.dtstart->value());
-      Edate date = Edate::from_datetime(*start);
-      EventDataPtr record;
-      std::size_t position = 0;
-      if (auto day = EventsTable.find(date); day != EventsTable.end())
-        for (const auto& entry : day->second) {
-          if (entry.second->veventobj == vevent) {
-            record = entry.second;
-            break;
-          }
-          ++position;
-        }
-      if (!record) {
-        try {
-          record = make_event_record(key, vevent, date);
-        } catch (const std::exception&) {
-          continue;  // not loadable, so not shown
-        }
-      }
-      events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}, props));
+    }
+    events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}, props));
+  }
+}
+
+namespace {
+
+// Gives each series the dates its overrides (RECURRENCE-ID) replace, and
+// the later dates a THISANDFUTURE override moves; a cancelled override
+// shows nowhere.
+void join_overrides(std::vector<Event>& events) {
+  std::map<std::pair<std::string_view, std::string_view>, Event*> masters;
+  for (Event& e : events)
+    if (e.record && e.series) masters[{e.record->calendar, e.record->uid}] = &e;
+  for (Event& e : events) {
+    if (!e.record || !e.recurrence_id) continue;
+    auto it = masters.find({e.record->calendar, e.record->uid});
+    if (it == masters.end()) continue;
+    Event& master = *it->second;
+    const TimeValue named{in_zone(*e.recurrence_id, master.start.zone), e.recurrence_id->is_date, nullptr};
+    master.replaced.push_back(named);
+    if (e.this_and_future) master.ranges.push_back(range_from(e, master, named));
+    if (e.cancelled) e.record = nullptr;  // a cancelled date shows nowhere
+  }
+  for (auto& [key, master] : masters) {
+    if (master->ranges.empty()) continue;
+    std::sort(master->ranges.begin(), master->ranges.end(),
+              [](const Event::Range& a, const Event::Range& b) { return a.from.wall < b.from.wall; });
+    for (const Event::Range& r : master->ranges) {
+      master->moved_later = std::max(master->moved_later, r.shift);
+      master->moved_earlier = std::max(master->moved_earlier, -r.shift);
+      master->longest = std::max(master->longest, r.duration.value_or(0));
     }
   }
-  drop_superseded(events);
-  if (settings_.expandrepeats) {
-    std::map<std::pair<std::string_view, std::string_view>, Event*> masters;
-    for (Event& e : events)
-      if (e.record && e.series) masters[{e.record->calendar, e.record->uid}] = &e;
-    for (Event& e : events) {
-      if (!e.record || !e.recurrence_id) continue;
-      auto it = masters.find({e.record->calendar, e.record->uid});
-      if (it == masters.end()) continue;
-      Event& master = *it->second;
-      const TimeValue named{in_zone(*e.recurrence_id, master.start.zone), e.recurrence_id->is_date, nullptr};
-      master.replaced.push_back(named);
-      if (e.this_and_future) master.ranges.push_back(range_from(e, master, named));
-      if (e.cancelled) e.record = nullptr;  // a cancelled date shows nowhere
-    }
-    for (auto& [key, master] : masters) {
-      if (master->ranges.empty()) continue;
-      std::sort(master->ranges.begin(), master->ranges.end(),
-                [](const Event::Range& a, const Event::Range& b) { return a.from.wall < b.from.wall; });
-      for (const Event::Range& r : master->ranges) {
-        master->moved_later = std::max(master->moved_later, r.shift);
-        master->moved_earlier = std::max(master->moved_earlier, -r.shift);
-        master->longest = std::max(master->longest, r.duration.value_or(0));
-      }
-    }
-  }
+}
+
+}  // namespace
+
+void OccurrenceIndex::Data::file_events(std::vector<Event>& events) {
   // Singles by the day of their start as written, so a query reads only
   // those near it; the local times are worked out for those alone.
   std::vector<std::pair<std::int64_t, std::size_t>> by_day;
@@ -410,21 +444,39 @@ OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
     Event& e = events[i];
     if (!e.record) continue;
     if (e.series) {
-      data_->series.push_back(std::move(e));
+      series.push_back(std::move(e));
       continue;
     }
     const std::int64_t start_day = day_of(e.start.wall);
     by_day.emplace_back(start_day, i);
-    data_->longest_single_days = std::max(
-        data_->longest_single_days, day_of(e.start.wall + std::max<CivilSeconds>(e.duration, 0)) - start_day + 1);
+    longest_single_days =
+        std::max(longest_single_days, day_of(e.start.wall + std::max<CivilSeconds>(e.duration, 0)) - start_day + 1);
   }
   std::sort(by_day.begin(), by_day.end());
-  data_->singles.reserve(by_day.size());
-  data_->single_first_day.reserve(by_day.size());
+  singles.reserve(by_day.size());
+  single_first_day.reserve(by_day.size());
   for (const auto& [day, i] : by_day) {
-    data_->singles.push_back(std::move(events[i]));
-    data_->single_first_day.push_back(day);
+    singles.push_back(std::move(events[i]));
+    single_first_day.push_back(day);
   }
+}
+
+OccurrenceIndex::OccurrenceIndex(const ViewSettings& settings)
+    : settings_(settings), data_(std::make_unique<Data>()) {
+  // Without repeats, spans or zones every event stays on its table date,
+  // which the queries read directly.
+  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return;
+  std::size_t usable = 0;
+  const std::vector<CalendarLooks> calendars = look_at_calendars(settings_.expandrepeats, usable);
+  const std::vector<bool> hides_none = calendars_hiding_none(calendars, usable);
+  // Every event of every calendar that is not read when asked, with the
+  // record EventsTable holds for it.
+  EventReader reader(settings_, data_->zones);
+  std::vector<Event> events;
+  for (std::size_t i = 0; i < calendars.size(); ++i) data_->read_calendar(calendars[i], hides_none[i], reader, events);
+  drop_superseded(events);
+  if (settings_.expandrepeats) join_overrides(events);
+  data_->file_events(events);
 }
 
 OccurrenceIndex::~OccurrenceIndex() = default;
@@ -484,24 +536,48 @@ std::vector<DayOccurrences> OccurrenceIndex::days(const Edate& first_date, const
   return days;
 }
 
-std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) const {
-  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return std::nullopt;
-  const QuestionBudget budget(QUESTION_STEPS);
+const Event* OccurrenceIndex::event_of(const EventData& record, std::optional<Event>& asked) const {
   auto& by_record = data_->by_record;
   if (by_record.empty()) {
     for (const Event& e : data_->singles) by_record.emplace(e.record.get(), &e);
     for (const Event& e : data_->series) by_record.emplace(e.record.get(), &e);
   }
-  const auto found = by_record.find(&record);
-  std::optional<Event> asked;  // a single read when asked, read now
-  if (found == by_record.end()) {
-    const auto date = filed_date(record);
-    if (!date || !data_->read_when_asked(record)) return std::nullopt;  // cancelled or replaced: shown nowhere
-    const EventDataPtr* filed = EventsTable.at(*date).find(record.uid);
-    EventReader reader(settings_, data_->zones);
-    asked = reader.read(*filed, {&record.calendar, record.orderby, day_number(*date), 0});
+  if (const auto found = by_record.find(&record); found != by_record.end()) return found->second;
+  const auto date = filed_date(record);
+  if (!date || !data_->read_when_asked(record)) return nullptr;  // cancelled or replaced: shown nowhere
+  const EventDataPtr* filed = EventsTable.at(*date).find(record.uid);
+  EventReader reader(settings_, data_->zones);
+  asked = reader.read(*filed, {&record.calendar, record.orderby, day_number(*date), 0});
+  return &*asked;
+}
+
+std::optional<std::int64_t> OccurrenceIndex::own_day_in(const Event& e, const EventData& record, std::int64_t first,
+                                                        std::int64_t last, bool latest) const {
+  if (last < first) return std::nullopt;
+  std::vector<std::vector<std::pair<Order, Occurrence>>> slots(static_cast<std::size_t>(last - first + 1));
+  expand(e, settings_, first, last, data_->shared, slots);
+  auto shows = [&](std::size_t i) {
+    return std::any_of(slots[i].begin(), slots[i].end(), [&record](const auto& item) {
+      return item.second.record.get() == &record && item.second.first_day;
+    });
+  };
+  if (latest) {
+    for (std::size_t i = slots.size(); i-- > 0;)
+      if (shows(i)) return first + static_cast<std::int64_t>(i);
+  } else {
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      if (shows(i)) return first + static_cast<std::int64_t>(i);
   }
-  const Event& e = asked ? *asked : *found->second;
+  return std::nullopt;
+}
+
+std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) const {
+  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return std::nullopt;
+  const QuestionBudget budget(QUESTION_STEPS);
+  std::optional<Event> asked;
+  const Event* found = event_of(record, asked);
+  if (!found) return std::nullopt;
+  const Event& e = *found;
   const std::int64_t start_day = day_of(to_local(e.start.wall, e.start, settings_));
   const CivilSeconds w = e.start.wall;
   auto hit = [w](const TimeValue& t) { return matches(t, w); };
@@ -509,15 +585,41 @@ std::optional<Edate> OccurrenceIndex::first_day_of(const EventData& record) cons
                                          std::none_of(e.replaced.begin(), e.replaced.end(), hit) &&
                                          !range_of(e, w));
   if (start_shown) return civil_from_days(start_day);
-  for (std::int64_t first = start_day; first < start_day + 10 * 366; first += 366) {
-    const std::int64_t last = first + 365;
-    std::vector<std::vector<std::pair<Order, Occurrence>>> slots(static_cast<std::size_t>(last - first + 1));
-    expand(e, settings_, first, last, data_->shared, slots);
-    for (std::size_t i = 0; i < slots.size(); ++i)
-      for (const auto& item : slots[i])
-        if (item.second.record.get() == &record && item.second.first_day) return civil_from_days(first + i);
-  }
+  for (std::int64_t first = start_day; first < start_day + 10 * 366; first += 366)
+    if (const auto day = own_day_in(e, record, first, first + 365, false)) return civil_from_days(*day);
   return std::nullopt;
+}
+
+std::optional<Edate> OccurrenceIndex::next_day_of(const EventData& record, const Edate& from) const {
+  if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return std::nullopt;
+  std::optional<Event> asked;
+  const Event* found = event_of(record, asked);
+  if (!found) return std::nullopt;
+  const Event& e = *found;
+  if (!e.series) return first_day_of(record);
+  const QuestionBudget budget(QUESTION_STEPS);
+  const std::int64_t start_day = day_of(to_local(e.start.wall, e.start, settings_));
+  const std::int64_t from_day = std::max(day_number(from), start_day);
+  // Ahead: a year at a time, as far as a first date is looked for.
+  for (std::int64_t first = from_day; first < from_day + 10 * 366; first += 366)
+    if (const auto day = own_day_in(e, record, first, first + 365, false)) return civil_from_days(*day);
+  // Behind: from the latest date the series can have (when its rules say
+  // so without stepping) back towards its start.
+  CivilSeconds latest = e.start.wall;
+  bool bounded = true;
+  for (const RecurrenceRule& rule : e.rules) {
+    const auto last = rule.latest_start(e.start.wall);
+    if (!last) bounded = false;
+    else latest = std::max(latest, *last);
+  }
+  for (const Extra& x : e.rdates) latest = std::max(latest, x.wall);
+  std::int64_t last = day_number(from) - 1;
+  if (bounded) last = std::min(last, day_of(latest + e.moved_later) + ZONE_DAYS);
+  constexpr int MOST_YEARS_BACK = 100;
+  for (int year = 0; year < MOST_YEARS_BACK && last >= start_day; ++year, last -= 366)
+    if (const auto day = own_day_in(e, record, std::max(start_day, last - 365), last, true))
+      return civil_from_days(*day);
+  return first_day_of(record);
 }
 
 bool OccurrenceIndex::take_in(const std::string& calendar, const ical::Component* left,

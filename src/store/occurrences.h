@@ -8,6 +8,7 @@
 // ordering date, ties in table order). The settings add repeats (RRULE,
 // RDATE, EXDATE, RECURRENCE-ID overrides), days an event spans, the
 // conversion to the local zone, and, with showtimes, an order by time.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@
 #include "store/view_settings.h"
 
 namespace mobrin {
+
+namespace occ {
+struct Event;
+}
 
 struct Occurrence {
   // The record to open or edit: for a date of a repeating event, its series.
@@ -60,6 +65,11 @@ class OccurrenceIndex {
   // but showtimes off (its table date is that day) and when no day shows it.
   std::optional<Edate> first_day_of(const EventData& record) const;
 
+  // The day `record` shows as itself next: for a series its first date on
+  // or after `from`, else (a series that ended) its last date before it;
+  // for any other event its first_day_of. nullopt as for first_day_of.
+  std::optional<Edate> next_day_of(const EventData& record, const Edate& from) const;
+
   // Takes in one event's edit of calendar `calendar`, just made in the
   // store: `left` is the component that left it and `came` the one that
   // joined it (either null). True when the index now answers as one made
@@ -70,6 +80,13 @@ class OccurrenceIndex {
 
  private:
   struct Data;
+  // The event read for `record`: the index's own, or one read into `asked`
+  // for a record read when asked; null when no day shows it.
+  const occ::Event* event_of(const EventData& record, std::optional<occ::Event>& asked) const;
+  // The first (or with `latest` the last) day of [first, last] where
+  // `record`, read as `e`, shows as itself.
+  std::optional<std::int64_t> own_day_in(const occ::Event& e, const EventData& record, std::int64_t first,
+                                         std::int64_t last, bool latest) const;
   ViewSettings settings_;
   std::unique_ptr<Data> data_;
 };

@@ -454,99 +454,92 @@ namespace {
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
 
-}  // namespace
-
-std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart) const {
-  if (!rule_) return std::nullopt;
-  const icalrecurrencetype& r = rule_->value;
-  if (!icaltime_is_null_time(r.until) || r.rscale != nullptr) return std::nullopt;
-  if (!none(r.by_hour) || !none(r.by_minute) || !none(r.by_second)) return std::nullopt;
-  const bool by_day = !none(r.by_day), by_month_day = !none(r.by_month_day);
-  const bool by_year_day = !none(r.by_year_day), by_week_no = !none(r.by_week_no);
-  const std::int64_t interval = std::max<short>(r.interval, 1);
-  const std::int64_t day = day_of(dtstart);
-  const Edate date = civil_from_days(day);
-  const std::int64_t weekday = floor_mod(day + 4, 7);  // 0 is Sunday
-  Shape s;
-  for (std::string_view rest = rule_->text; !rest.empty();) {
+// The rule's text without its COUNT part.
+std::string without_count(std::string_view text) {
+  std::string endless;
+  for (std::string_view rest = text; !rest.empty();) {
     const std::size_t semi = rest.find(';');
     const std::string_view part = rest.substr(0, semi);
     if (!iequals(part.substr(0, 6), "COUNT=")) {  // libical reads names in any case
-      if (!s.endless.empty()) s.endless += ';';
-      s.endless += part;
+      if (!endless.empty()) endless += ';';
+      endless += part;
     }
     rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
   }
-  s.count = r.count;
-  s.key = s.endless;
-  auto field = [&s](char name, std::int64_t value) {
-    s.key += ';';
-    s.key += name;
-    s.key += std::to_string(value);
-  };
-  // What RFC 5545 takes from the start where the rule names nothing, and
-  // which of every INTERVAL periods the start's is. Parts RFC 5545 does not
-  // allow at a frequency are not shared, whatever libical makes of them.
-  std::int64_t next_period = 0;  // the first day after the start's period
+  return endless;
+}
+
+// Appends ";<name><value>" (or "|<name><value>") to a key.
+void add_to_key(std::string& key, char separator, char name, std::int64_t value) {
+  key += separator;
+  key += name;
+  key += std::to_string(value);
+}
+
+// Adds to `key` what RFC 5545 takes from the start (on `day`) where the rule
+// names nothing, and which of every INTERVAL periods the start's is; returns
+// the first day after the start's period. nullopt for parts RFC 5545 does
+// not allow at the frequency: those are not shared, whatever libical makes
+// of them.
+std::optional<std::int64_t> add_start_fields(const icalrecurrencetype& r, std::int64_t day, std::string& key) {
+  const bool by_day = !none(r.by_day), by_month_day = !none(r.by_month_day);
+  const bool by_year_day = !none(r.by_year_day), by_week_no = !none(r.by_week_no);
+  const std::int64_t interval = std::max<short>(r.interval, 1);
+  const Edate date = civil_from_days(day);
+  const std::int64_t weekday = floor_mod(day + 4, 7);  // 0 is Sunday
+  auto field = [&key](char name, std::int64_t value) { add_to_key(key, ';', name, value); };
   switch (r.freq) {
     case ICAL_DAILY_RECURRENCE:
       if (by_year_day || by_week_no) return std::nullopt;
-      next_period = day + 1;
       field('i', floor_mod(day, interval));
-      break;
+      return day + 1;
     case ICAL_WEEKLY_RECURRENCE: {
       if (by_month_day || by_year_day || by_week_no) return std::nullopt;
       if (!by_day) field('w', weekday);
       const std::int64_t week_start = r.week_start == ICAL_NO_WEEKDAY ? 1 : r.week_start - 1;
       const std::int64_t first_day = day - floor_mod(weekday - week_start, 7);
       field('i', floor_mod(floor_div(first_day, 7), interval));
-      next_period = first_day + 7;
-      break;
+      return first_day + 7;
     }
     case ICAL_MONTHLY_RECURRENCE:
       if (by_year_day || by_week_no) return std::nullopt;
       if (!by_day && !by_month_day) field('d', date.day);
       field('i', floor_mod(static_cast<std::int64_t>(date.year) * 12 + date.month - 1, interval));
-      next_period = date.month == 12 ? days_from_civil(date.year + 1, 1, 1)
-                                     : days_from_civil(date.year, date.month + 1, 1);
-      break;
+      return date.month == 12 ? days_from_civil(date.year + 1, 1, 1) : days_from_civil(date.year, date.month + 1, 1);
     case ICAL_YEARLY_RECURRENCE:
       if (none(r.by_month)) field('m', date.month);
       if (!by_day && !by_month_day && !by_year_day && !by_week_no) field('d', date.day);
       if (!by_day) field('w', weekday);
       field('i', floor_mod(date.year, interval));
       // A year of numbered weeks reaches a few days into the next.
-      next_period = days_from_civil(date.year + 1, 1, 1) + 7;
-      break;
+      return days_from_civil(date.year + 1, 1, 1) + 7;
     default:
       return std::nullopt;
   }
-  // Past the start's own period, and whatever libical does in it, every
-  // period is one of every INTERVAL, stepped alike.
-  s.settled = next_period * SECONDS_PER_DAY;
+}
 
-  // Within that period the days depend on where the start lies in it. A
-  // week holds each weekday once, so a weekly rule needs only the start's
-  // weekday, unless it picks months or the week reaches into another year;
-  // a month's days follow from its length and, for weekdays, the start's
-  // weekday; anything else is taken by the start's whole place in its year.
+// The key of the start's own period (`text` is the rule as written): within
+// it the days depend on where the start lies. A week holds each weekday
+// once, so a weekly rule needs only the start's weekday, unless it picks
+// months or the week reaches into another year; a month's days follow from
+// its length and, for weekdays, the start's weekday; anything else is taken
+// by the start's whole place in its year.
+std::string own_period_key(const icalrecurrencetype& r, std::string_view text, std::int64_t day) {
+  const Edate date = civil_from_days(day);
+  const std::int64_t weekday = floor_mod(day + 4, 7);
   const bool by_month = !none(r.by_month);
   const bool near_new_year = (date.month == 12 && date.day >= 24) || (date.month == 1 && date.day <= 7);
   const int month_days = static_cast<int>(
       (date.month == 12 ? days_from_civil(date.year + 1, 1, 1) : days_from_civil(date.year, date.month + 1, 1)) -
       days_from_civil(date.year, date.month, 1));
-  s.own_key = rule_->text;
-  auto own = [&s](char name, std::int64_t value) {
-    s.own_key += '|';
-    s.own_key += name;
-    s.own_key += std::to_string(value);
-  };
+  std::string key(text);
+  auto own = [&key](char name, std::int64_t value) { add_to_key(key, '|', name, value); };
   if (r.freq == ICAL_WEEKLY_RECURRENCE && !by_month && !near_new_year) {
     own('w', weekday);
   } else if (r.freq == ICAL_MONTHLY_RECURRENCE && !by_month && date.month != 12) {
     own('d', date.day);
     own('n', month_days);
-    if (by_day) own('w', weekday);
+    if (!none(r.by_day)) own('w', weekday);
   } else {
     const bool leap = days_from_civil(date.year, 3, 1) - days_from_civil(date.year, 2, 1) == 29;
     own('m', date.month);
@@ -554,6 +547,27 @@ std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart)
     own('w', weekday);
     own('l', leap);
   }
+  return key;
+}
+
+}  // namespace
+
+std::optional<RecurrenceRule::Shape> RecurrenceRule::shape(CivilSeconds dtstart) const {
+  if (!rule_) return std::nullopt;
+  const icalrecurrencetype& r = rule_->value;
+  if (!icaltime_is_null_time(r.until) || r.rscale != nullptr) return std::nullopt;
+  if (!none(r.by_hour) || !none(r.by_minute) || !none(r.by_second)) return std::nullopt;
+  const std::int64_t day = day_of(dtstart);
+  Shape s;
+  s.endless = without_count(rule_->text);
+  s.count = r.count;
+  s.key = s.endless;
+  const std::optional<std::int64_t> next_period = add_start_fields(r, day, s.key);
+  if (!next_period) return std::nullopt;
+  // Past the start's own period, and whatever libical does in it, every
+  // period is one of every INTERVAL, stepped alike.
+  s.settled = *next_period * SECONDS_PER_DAY;
+  s.own_key = own_period_key(r, rule_->text, day);
   return s;
 }
 

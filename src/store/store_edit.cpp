@@ -5,7 +5,8 @@
 
 #include "ical/datetime.h"
 #include "ical/text.h"
-#include "store/load.h"
+#include "store/event_record.h"
+#include "store/record_filing.h"
 #include "store/queries.h"
 #include "store/tables.h"
 

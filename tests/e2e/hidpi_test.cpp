@@ -2,13 +2,17 @@
 // started under private X servers of 96 and 192 dots per inch, draws its
 // month title twice as tall at 192 when its font is given in points, and
 // just as tall when it is given in pixels. The desktop's Xft.dpi resource
-// decides, even on a screen whose physical density says otherwise.
+// decides, even on a screen whose physical density says otherwise. A
+// window size given in pixels grows with the text, so that the top bar
+// still fits at 192.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/files.h"
 #include "support/install_script.h"
@@ -70,6 +74,79 @@ int title_height(int screen_dpi, const std::string& xft_dpi, const std::string& 
   }
   EXPECT_EQ(same, 5) << "no settled month title; last height " << height << "\n" << run.out();
   return height;
+}
+
+// The top bar of a run at 192 dots per inch with `initwinsize`: the main
+// window's left and right edges, and each widget's left edge and width in
+// the order made (date entry, GoTo, Help, Find, Clone, Tandem, month title).
+struct TopBar {
+  int left = 0, right = 0;
+  std::vector<std::pair<int, int>> widgets;
+};
+const char* const TOP_BAR_NAMES[] = {"date entry", "GoTo", "Help", "Find", "Clone", "Tandem", "month title"};
+
+TopBar top_bar_at_192(const std::string& initwinsize) {
+  TempDir tmp;
+  const fs::path install = tmp.path() / "install";
+  testsupport::install_test_build(install);
+  const fs::path settings = install / "mobrin_configs.yaml";
+  testsupport::spit(settings, testsupport::slurp(settings) + "initwinsize: " + initwinsize + "\n");
+  testsupport::PrivateXServer server(192);
+  testsupport::X11Client x(server.display().c_str());
+  x.set_resources("Xft.dpi:\t192\n");
+
+  ProgramRun run((install / "mobrin").string(), install, tmp.path(), {}, {},
+                 {{"DISPLAY", server.display()}});
+  const unsigned long main = x.wait_for_window(kMainTitle, kProgramWaitMs);
+  EXPECT_NE(main, 0u) << run.out() << run.err();
+  TopBar bar;
+  if (!main) return bar;
+  auto read = [&] {
+    TopBar now;
+    for (const unsigned long root : x.children(main)) {
+      const auto bars = x.children(root);
+      if (bars.empty()) continue;
+      now.left = x.origin(root).first;
+      now.right = now.left + x.size(root).first;
+      const auto in_bar = x.children(bars.front());
+      if (in_bar.size() != 6) return TopBar{};
+      std::vector<unsigned long> widgets(in_bar.begin(), in_bar.begin() + 4);
+      for (const unsigned long w : x.children(in_bar[4])) widgets.push_back(w);
+      widgets.push_back(in_bar[5]);
+      for (const unsigned long w : widgets) now.widgets.emplace_back(x.origin(w).first, x.size(w).first);
+      return now;
+    }
+    return TopBar{};
+  };
+  // Settled when the same for a while after the window was mapped.
+  int same = 0;
+  for (int i = 0; i < kProgramWaitMs / 100 && same < 5; ++i) {
+    usleep(100 * 1000);
+    if (run.out().find("Got month unhide") == std::string::npos) continue;
+    const TopBar now = read();
+    const bool settled = now.widgets.size() == 7 && now.right == bar.right && now.widgets == bar.widgets;
+    same = settled ? same + 1 : 0;
+    bar = now;
+  }
+  EXPECT_EQ(same, 5) << "no settled top bar\n" << run.out();
+  return bar;
+}
+
+TEST(HiDpi, ASizeInPixelsGrowsSoThatTheTopBarFitsAt192DotsPerInch) {
+  // The window at its natural size shows every widget of the bar whole.
+  const TopBar natural = top_bar_at_192("~");
+  // A size in pixels meant at 96 dots per inch: at 192 the bar needs twice as much.
+  const TopBar sized = top_bar_at_192("700x500");
+  ASSERT_EQ(natural.widgets.size(), 7u);
+  ASSERT_EQ(sized.widgets.size(), 7u);
+  EXPECT_GE(sized.right - sized.left, 1400);
+  for (std::size_t i = 0; i < 7; ++i) {
+    const auto [left, width] = sized.widgets[i];
+    EXPECT_GE(left, sized.left) << TOP_BAR_NAMES[i];
+    EXPECT_LE(left + width, sized.right) << TOP_BAR_NAMES[i];
+    // Not cut: as wide as it asks to be.
+    EXPECT_GE(width, natural.widgets[i].second) << TOP_BAR_NAMES[i];
+  }
 }
 
 const char* const IN_POINTS = "[DejaVu Sans, 14, bold]";

@@ -46,6 +46,34 @@ TEST(MatchTexts, ListLinesAndGoToTexts) {
   }
 }
 
+TEST(MatchTexts, SummaryLinesNameTheEventOnOneLine) {
+  struct Case {
+    FindMatch match;
+    const char* line;
+  } cases[] = {
+      {{2018, 1, 23, "machbar-berlin.ics", "Repair café"}, "2018-Jan-23  Repair café  (machbar-berlin.ics)"},
+      {{812, 1, 15, "old.ics", "  two\n lines\t"}, " 812-Jan-15  two lines  (old.ics)"},
+      {{2025, 3, 7, "work.ics", ""}, "2025-Mar-07  (work.ics)"},
+      {{2025, 3, 7, "work.ics", "[exec rm -rf ~] {$x"}, "2025-Mar-07  [exec rm -rf ~] {$x  (work.ics)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(match_summary_line(c.match, nullptr), c.line) << c.match.summary;
+  // Ties of one date and calendar keep the order found, whatever the summaries.
+  std::vector<FindMatch> tied = {{2025, 3, 7, "a.ics", "b"}, {2025, 3, 7, "a.ics", "c"}, {2025, 3, 7, "a.ics", "a"}};
+  sort_newest_first(tied);
+  EXPECT_EQ(tied[0].summary, "b");
+  EXPECT_EQ(tied[1].summary, "c");
+  EXPECT_EQ(tied[2].summary, "a");
+}
+
+TEST(MatchTexts, SummaryLinesTakeTheLocalesMonthNames) {
+  const LocaleCalendar german("de_DE");
+  const LocaleCalendar english("en_US");
+  const FindMatch match{2026, 12, 24, "home.ics", "Heiligabend"};
+  EXPECT_EQ(match_summary_line(match, &german), "2026-" + german.short_month_names()[11] + "-24  Heiligabend  (home.ics)");
+  EXPECT_EQ(german.short_month_names()[11], "Dez");
+  EXPECT_EQ(match_summary_line(match, &english), "2026-Dec-24  Heiligabend  (home.ics)");
+}
+
 TEST(MatchTexts, GoToTextsAreTakenByTheDateParser) {
   for (const FindMatch& m : {FindMatch{812, 1, 15, "a.ics"}, FindMatch{5, 10, 2, "a.ics"},
                              FindMatch{9999, 12, 31, "a.ics"}, FindMatch{2024, 2, 29, "a.ics"}}) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "store/identifiers.h"
 
 #include "click_flows.h"

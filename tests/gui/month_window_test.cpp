@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "config/attribute_proxy.h"
+#include "gui/window_geometry.h"
 #include "support/gui_fixture.h"
 
 using mobrin::MonthWindow;
@@ -229,6 +230,58 @@ TEST_F(MonthWindowTest, InitialWindowSizeForms) {
     if (!*c.line) {
       for (const auto& line : lines) EXPECT_EQ(line.find("initwinsize"), std::string::npos) << line;
     }
+    in().call({"destroy", top});
+  }
+}
+
+TEST(WindowSizes, PixelSizesFollowTheScreensDensity) {
+  EXPECT_EQ(mobrin::size_factor(96.0 / 72), 1.0);
+  EXPECT_EQ(mobrin::size_factor(98.0 / 72), 1.0);  // an ordinary screen keeps its pixels
+  EXPECT_DOUBLE_EQ(mobrin::size_factor(192.0 / 72), 2.0);
+  EXPECT_DOUBLE_EQ(mobrin::size_factor(144.0 / 72), 1.5);
+  struct Case {
+    const char* size;
+    double factor;
+    const char* scaled;  // "" for none
+  };
+  const Case cases[] = {
+      {"700x500", 1.0, "700x500"},     {"700x500", 2.0, "1400x1000"},
+      {"700x500", 1.5, "1050x750"},    {"700x500+10+20", 2.0, "1400x1000+10+20"},
+      {"1200x900", 2.0, "1920x1080"},  // held within the screen
+      {"x500", 2.0, ""},               {"700x", 2.0, ""},
+      {"bigxsmall", 2.0, ""},          {"", 2.0, ""},
+  };
+  for (const Case& c : cases) {
+    const auto scaled = mobrin::scaled_size(c.size, c.factor, 1920, 1080);
+    EXPECT_EQ(scaled.value_or(""), c.scaled) << c.size << " x" << c.factor;
+  }
+}
+
+TEST_F(MonthWindowTest, SizesInPixelsGrowWithTkScaling) {
+  // Tk's scaling at 192 dots per inch, as start-up sets it from Xft.dpi.
+  struct Scaling {
+    tk::Interp& in;
+    std::string before = in.call({"tk", "scaling"});
+    ~Scaling() { in.call({"tk", "scaling", before}); }
+  } scaling{in()};
+  in().call({"tk", "scaling", 192.0 / 72});
+  struct Case {
+    Value size, minsize;
+    const char* shown;
+    const char* minshown;
+  };
+  // Fractions of the screen are already the screen's; pixels double.
+  const Case cases[] = {{Value("700x500"), Value("400x300"), "1400x1000", "800 600"},
+                        {Value(0.5), Value(), "960x540", "1 1"}};
+  for (const Case& c : cases) {
+    use_settings({{"initwinsize", c.size}, {"minwinsize", c.minsize}});
+    const std::string top = in().new_path(".", "dense");
+    in().call({"toplevel", top});
+    stdout_lines([&] { mobrin::MonthWindowClone::create(top, nullptr); });
+    in().update();
+    const std::string geometry = in().call({"wm", "geometry", top});
+    EXPECT_EQ(geometry.substr(0, geometry.find('+')), c.shown) << mobrin::repr(c.size);
+    EXPECT_EQ(in().call({"wm", "minsize", top}), c.minshown) << mobrin::repr(c.size);
     in().call({"destroy", top});
   }
 }

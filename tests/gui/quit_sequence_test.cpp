@@ -18,7 +18,7 @@
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "store/edit.h"
-#include "store/live_reload.h"
+#include "store/folder_watch.h"
 #include "store/load.h"
 #include "store/store_startup.h"
 #include "store/tables.h"
@@ -192,19 +192,22 @@ namespace {
 
 // Presses button `index` of the conflict dialog each time it appears, up to
 // `times`, noting its texts; schedule before the close that opens it.
-void answer_conflicts(int index, int times, std::shared_ptr<std::vector<SeenBox>> seen, int attempts = 250) {
+// The message's font is noted in `font` when given.
+void answer_conflicts(int index, int times, std::shared_ptr<std::vector<SeenBox>> seen, int attempts = 250,
+                      std::shared_ptr<std::string> font = nullptr) {
   if (times <= 0) return;
   tk::after_ms(20, [=](tk::Call&) {
     tk::Interp& in = tk::Interp::current();
     const std::string box = ".mobrinConflict";
     const std::string button = box + ".button" + std::to_string(index);
     if (!in.exists(button)) {
-      if (attempts > 0) answer_conflicts(index, times, seen, attempts - 1);
+      if (attempts > 0) answer_conflicts(index, times, seen, attempts - 1, font);
       return;
     }
     seen->push_back({in.call({"wm", "title", box}), in.call({box + ".msg", "cget", "-text"})});
+    if (font) *font = in.call({"font", "actual", in.call({box + ".msg", "cget", "-font"}), "-family"});
     in.call({button, "invoke"});
-    answer_conflicts(index, times - 1, seen);
+    answer_conflicts(index, times - 1, seen, 250, font);
   });
 }
 
@@ -251,7 +254,8 @@ TEST_F(QuitSequenceTest, AnOutsideChangeIsMergedAndConflictsAreAsked) {
     std::ofstream(dir_ / "Calendars/basic.ics", std::ios::binary) << text;
 
     auto conflicts = std::make_shared<std::vector<SeenBox>>();
-    if (c.button >= 0) answer_conflicts(c.button, 1, conflicts);
+    auto font = std::make_shared<std::string>();
+    if (c.button >= 0) answer_conflicts(c.button, 1, conflicts, 250, font);
     const auto seen = close_answering({"yes", "cancel"});
     ASSERT_EQ(seen.size(), 2u) << c.what;
     const std::string after = slurp(dir_ / "Calendars/basic.ics");
@@ -265,6 +269,13 @@ TEST_F(QuitSequenceTest, AnOutsideChangeIsMergedAndConflictsAreAsked) {
       EXPECT_NE((*conflicts)[0].message.find("\"Dentist moved\" on 01/10/2024 was changed here and in the file"),
                 std::string::npos)
           << (*conflicts)[0].message;
+      // Both versions side by side, in columns of a fixed-width font.
+      EXPECT_NE((*conflicts)[0].message.find("         Yours (mine)    The file's (theirs)\n"
+                                             "Summary  Dentist moved   Dentist cancelled\n"
+                                             "Start    01/10/2024      01/10/2024\n"),
+                std::string::npos)
+          << (*conflicts)[0].message;
+      EXPECT_EQ(*font, in().call({"font", "actual", "TkFixedFont", "-family"}));
     }
     EXPECT_EQ(summary_of("basic-1"), c.shown) << c.what;
     EXPECT_EQ(dirty(), c.dirty_after) << c.what;

@@ -5,6 +5,7 @@
 
 #include "ical/write.h"
 #include "store/edit.h"
+#include "store/event_record.h"
 #include "store/load.h"
 #include "store/queries.h"
 #include "store/tables.h"

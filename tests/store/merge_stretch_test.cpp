@@ -15,6 +15,7 @@
 #include "store/calendar_layout.h"
 #include "store/edit.h"
 #include "store/load.h"
+#include "store/record_filing.h"
 #include "store/merge.h"
 #include "store/merge_stretch.h"
 #include "store/store_startup.h"

@@ -13,7 +13,7 @@
 #include "store/disk_env.h"
 #include "store/disk_state.h"
 #include "store/edit.h"
-#include "store/live_reload.h"
+#include "store/folder_watch.h"
 #include "store/load.h"
 #include "store/save.h"
 #include "store/store_error.h"

@@ -164,8 +164,22 @@ std::string rgb(const std::string& colour) {
   return buf;
 }
 
+namespace {
+
+// Cancels every pending Tk timer. A test's timers (the answer to a box that
+// never came, a poll for a dialog) die with it: fired in a later test they
+// would press that test's buttons and write to locals of a test that has
+// ended.
+void cancel_timers(tk::Interp& interp) {
+  std::istringstream timers(interp.call({"after", "info"}));
+  for (std::string id; timers >> id;) interp.try_call({"after", "cancel", id});
+}
+
+}  // namespace
+
 void GuiTest::SetUp() {
   tk::Interp& interp = tk_interp();
+  cancel_timers(interp);
   // A failure in a Tcl background script would otherwise open Tk's error
   // dialog and wait for a click: fail the test instead.
   static tk::CommandScope scope(interp);
@@ -189,11 +203,13 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
-  mobrin::close_all_month_windows();
   tk::Interp& interp = tk::Interp::current();
+  cancel_timers(interp);
+  mobrin::close_all_month_windows();
   std::istringstream children(interp.call({"winfo", "children", "."}));
   for (std::string w; children >> w;) interp.try_call({"destroy", w});
   interp.try_call({"update"});
+  cancel_timers(interp);
   // The program's images (window icons) are reused by name: one left behind
   // would stand in for what the next test loads or fails to load.
   std::istringstream images(interp.call({"image", "names"}));

@@ -118,6 +118,13 @@ std::pair<int, int> X11Client::size(unsigned long window) {
   return {a.width, a.height};
 }
 
+std::pair<int, int> X11Client::origin(unsigned long window) {
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
 void X11Client::set_resources(const std::string& text) {
   XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),

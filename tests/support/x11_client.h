@@ -36,6 +36,8 @@ class X11Client {
   std::vector<unsigned long> children(unsigned long window);
   // Width and height of `window`; {0, 0} when it does not exist.
   std::pair<int, int> size(unsigned long window);
+  // The top-left corner of `window` on the screen (root coordinates).
+  std::pair<int, int> origin(unsigned long window);
   // Replaces the X resources (RESOURCE_MANAGER of the root window) with
   // `text`, as xrdb does; clients opened afterwards read them.
   void set_resources(const std::string& text);

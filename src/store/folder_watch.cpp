@@ -1,4 +1,4 @@
-#include "store/live_reload.h"
+#include "store/folder_watch.h"
 
 #include <set>
 
