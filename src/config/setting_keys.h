@@ -45,6 +45,11 @@ inline constexpr std::string_view fullform = "fullform";
 inline constexpr std::string_view weekstart = "weekstart";
 inline constexpr std::string_view localnames = "localnames";
 
+// A Calendars window (button and Control-l) to make, colour, hide and
+// rename calendars; hidden ones are remembered beside the settings (false
+// when missing: every calendar shown, no window).
+inline constexpr std::string_view calendarswindow = "calendarswindow";
+
 // The month window.
 inline constexpr std::string_view rootbg = "rootbg";
 inline constexpr std::string_view initwinsize = "initwinsize";

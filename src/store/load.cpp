@@ -20,6 +20,7 @@
 #include "store/event_texts.h"
 #include "store/file_io.h"
 #include "store/identifiers.h"
+#include "store/new_calendar.h"
 #include "store/store_error.h"
 #include "store/store_startup.h"
 #include "store/store_edit.h"
@@ -178,6 +179,13 @@ namespace {
 
 ical::ComponentPtr parse_checked(const std::string& path, std::string text) {
   try {
+    if (text.empty()) {
+      // An empty file is an empty calendar; the header it lacks goes into
+      // the file with the first event saved there.
+      ical::ComponentPtr calendar = ical::parse_calendar(std::move(text));
+      add_calendar_header(*calendar);
+      return calendar;
+    }
     return ical::parse_calendar(std::move(text));  // strict UTF-8 included
   } catch (const ical::ParseError& e) {
     // Bad encoding gets its own kind.

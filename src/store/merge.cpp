@@ -186,6 +186,20 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
   merged->replace_children([&](const ComponentPtr& child) {
     return child->name() == "VEVENT" ? kept[next_event++] : child;
   });
+  // The calendar's name and colours, which the Calendars window edits:
+  // changed here and not in the file, they are mine.
+  for (std::string_view name : {"X-WR-CALNAME", "COLOR", "X-APPLE-CALENDAR-COLOR"}) {
+    auto lines = [name](const Component& c) {
+      std::vector<std::string_view> out;
+      for (const Property* p : c.find_all(name)) out.push_back(p->line());
+      return out;
+    };
+    const auto base_lines = lines(base);
+    if (lines(mine) == base_lines || lines(theirs) != base_lines) continue;
+    const std::vector<const Property*> wanted = mine.find_all(name);
+    merged->remove_all(name);
+    for (const Property* p : wanted) merged->add(*p);
+  }
   // Mine's events the file does not hold: added here, or deleted there.
   next_b = 0;
   for (std::size_t i = 0; i < m.in_order().size(); ++i) {

@@ -3,7 +3,9 @@
 // disk. A pure function of three trees: the text loaded (base), memory
 // ("mine") and the file now ("theirs"). Events are matched by UID plus
 // RECURRENCE-ID; an event changed or added on one side only takes that
-// side; calendar properties and other components come from the file; an
+// side; calendar properties and other components come from the file (but
+// the name and colours, X-WR-CALNAME, COLOR and X-APPLE-CALENDAR-COLOR,
+// when changed in memory only); an
 // event changed on both sides differently, or changed on one and deleted on
 // the other, is a conflict that only the user's choice settles.
 #include <map>
