@@ -1,5 +1,7 @@
 #include "store/calendar_properties.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <variant>
 
@@ -86,16 +88,44 @@ void put_calendar_name(ical::Component& calendar, const std::string& name) {
   calendar.replace(ical::Property("X-WR-CALNAME", "", ical::text_escape(name)));
 }
 
+namespace {
+
+OrderedMap<std::string, std::vector<std::string>>& set_here() {
+  static OrderedMap<std::string, std::vector<std::string>> names;
+  return names;
+}
+
+void note_set_here(const std::string& key, std::initializer_list<const char*> names) {
+  std::vector<std::string>* noted = set_here().find(key);
+  if (!noted) {
+    set_here().set(key, {});
+    noted = set_here().find(key);
+  }
+  for (const char* name : names)
+    if (std::find(noted->begin(), noted->end(), name) == noted->end()) noted->push_back(name);
+}
+
+}  // namespace
+
+std::vector<std::string> calendar_properties_set_here(const std::string& key) {
+  const std::vector<std::string>* noted = set_here().find(key);
+  return noted ? *noted : std::vector<std::string>();
+}
+
+void forget_calendar_properties_set_here(const std::string& key) { set_here().erase(key); }
+
 void set_calendar_color(const std::string& key, const std::string& color) {
   ical::Component& calendar = *CalendarsTable.at(key);
   put_calendar_color(calendar, color);
   CalendarsDirty.set(key, true);
+  note_set_here(key, {"COLOR", "X-APPLE-CALENDAR-COLOR"});
 }
 
 void set_calendar_name(const std::string& key, const std::string& name) {
   ical::Component& calendar = *CalendarsTable.at(key);
   put_calendar_name(calendar, name);
   CalendarsDirty.set(key, true);
+  note_set_here(key, {"X-WR-CALNAME"});
 }
 
 }  // namespace mobrin

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ical/component.h"
 
@@ -29,6 +30,12 @@ bool is_hex_color(const std::string& color);
 void put_calendar_color(ical::Component& calendar, const std::string& color);
 // Writes X-WR-CALNAME into `calendar`.
 void put_calendar_name(ical::Component& calendar, const std::string& name);
+
+// The calendar properties set on calendar `key` through the two functions
+// below since it was last read or written: a save's merge with another
+// program's change keeps them as set here.
+std::vector<std::string> calendar_properties_set_here(const std::string& key);
+void forget_calendar_properties_set_here(const std::string& key);
 
 // The same on calendar `key` of the tables, which then counts as changed.
 // Throw std::invalid_argument for a colour that is not "#rrggbb" or an

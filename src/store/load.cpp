@@ -15,6 +15,7 @@
 #include "ical/datetime.h"
 #include "ical/parse.h"
 #include "ical/text.h"
+#include "store/calendar_properties.h"
 #include "store/civil_time.h"
 #include "store/disk_state.h"
 #include "store/event_texts.h"
@@ -396,6 +397,7 @@ void reload_calendar(const std::string& key) {
   LoadedFile loaded{disk_state_of(path), std::make_shared<const std::string>(text)};
   const ical::ComponentPtr tree = parse_checked(path, std::move(text));
   CalendarsDirty.set(key, false);  // before the windows hear of it
+  forget_calendar_properties_set_here(key);
   apply(StoreEdit::whole_calendar(key, tree));
   CalendarsOnDisk.set(key, std::move(loaded));
 }

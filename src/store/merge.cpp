@@ -153,7 +153,8 @@ const char* conflict_kind_text(MergeConflict::Kind kind) {
 }
 
 MergeResult merge_calendars(const Component& base, const Component& mine, const Component& theirs,
-                            const std::map<std::string, MergeSide>& choices) {
+                            const std::map<std::string, MergeSide>& choices,
+                            const std::vector<std::string>& set_here) {
   const EventIndex t(theirs);
   const EventIndex b(base, &t);
   const EventIndex m(mine);
@@ -186,19 +187,16 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
   merged->replace_children([&](const ComponentPtr& child) {
     return child->name() == "VEVENT" ? kept[next_event++] : child;
   });
-  // The calendar's name and colours, which the Calendars window edits:
-  // changed here and not in the file, they are mine.
-  for (std::string_view name : {"X-WR-CALNAME", "COLOR", "X-APPLE-CALENDAR-COLOR"}) {
-    auto lines = [name](const Component& c) {
-      std::vector<std::string_view> out;
-      for (const Property* p : c.find_all(name)) out.push_back(p->line());
-      return out;
-    };
-    const auto base_lines = lines(base);
-    if (lines(mine) == base_lines || lines(theirs) != base_lines) continue;
+  // Calendar properties the user set here (a name, a colour) are newer
+  // than the file's.
+  for (const std::string& name : set_here) {
     const std::vector<const Property*> wanted = mine.find_all(name);
-    merged->remove_all(name);
-    for (const Property* p : wanted) merged->add(*p);
+    if (wanted.empty()) {
+      merged->remove_all(name);
+      continue;
+    }
+    merged->replace(*wanted.front());
+    for (std::size_t i = 1; i < wanted.size(); ++i) merged->add(*wanted[i]);
   }
   // Mine's events the file does not hold: added here, or deleted there.
   next_b = 0;

@@ -42,8 +42,8 @@ std::string read_by_python(const fs::path& path) {
       "c = icalendar.Calendar.from_ical(open(sys.argv[1], \"rb\").read())\n"
       "for k in (\"VERSION\", \"PRODID\", \"X-WR-CALNAME\", \"COLOR\", \"X-APPLE-CALENDAR-COLOR\"):\n"
       "    print(k + \"=\" + str(c.get(k, \"\")))\n"
-      "print(\"events=%d\" % len(c.walk(\"VEVENT\")))' " +
-      path.string() + " 2>&1");
+      "print(\"events=%d\" % len(c.walk(\"VEVENT\")))' '" +
+      path.string() + "' 2>&1");
 }
 
 // Adds an event the way the Create dialog does.
@@ -212,11 +212,35 @@ TEST_F(CalendarsTest, ColourEditedHereSurvivesAnOutsideChangeOfTheFile) {
   put("Work.ics", head + "X-SYNC:1\r\nBEGIN:VEVENT\r\nUID:p1\r\nDTSTAMP:20240101T000000Z\r\n"
                          "DTSTART;VALUE=DATE:20240306\r\nSUMMARY:Theirs\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   EXPECT_TRUE(save());
-  const std::string text = slurp(calendars / "Work.ics");
+  std::string text = slurp(calendars / "Work.ics");
   EXPECT_NE(text.find("COLOR:#0000ff\r\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("COLOR:red"), std::string::npos) << text;
+  EXPECT_EQ(text.find(":red"), std::string::npos) << text;
   EXPECT_NE(text.find("X-SYNC:1"), std::string::npos) << text;
   EXPECT_NE(text.find("SUMMARY:Theirs"), std::string::npos) << text;
+
+  // Once saved, the colour is the file's: a later outside change of it wins
+  // over an edit here of something else.
+  add_event("Work.ics", Edate(3, 7, 2024), "Mine");
+  put("Work.ics", slurp(calendars / "Work.ics").replace(text.find("COLOR:#0000ff"), 13, "COLOR:#00ff00"));
+  EXPECT_TRUE(save());
+  text = slurp(calendars / "Work.ics");
+  EXPECT_NE(text.find("\r\nCOLOR:#00ff00\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SUMMARY:Mine"), std::string::npos) << text;
+}
+
+TEST_F(CalendarsTest, EmptyCalendarSavesWithoutAStandInEventOnlyWithTheCalendarsWindow) {
+  for (const bool window : {false, true}) {
+    CalendarsTable.clear();
+    CalendarsDirty.clear();
+    settings({{"calendarswindow", Value(window)}});
+    put("Family.ics", "");
+    ASSERT_TRUE(parse_ics_files().empty());
+    set_calendar_color("Family.ics", "#123456");
+    EXPECT_TRUE(save());
+    const std::string text = slurp(calendars / "Family.ics");
+    EXPECT_EQ(text.find("BEGIN:VEVENT") == std::string::npos, window) << text;
+    EXPECT_NE(text.find("COLOR:#123456"), std::string::npos) << text;
+  }
 }
 
 TEST_F(CalendarsTest, HiddenCalendarsAreRememberedBesideTheSettings) {
