@@ -18,11 +18,11 @@ event() {  # uid day summary
 }
 calendar() {  # file, properties, then events
   local file="$1" props="$2"; shift 2
-  { printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mobrin//Screenshots//EN\r\n%s' "$props"
+  { printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mobrin//Screenshots//EN\r\n%b' "$props"
     printf '%s' "$*"
     printf 'END:VCALENDAR\r\n'; } > "$inst/Calendars/$file"
 }
-calendar Family.ics "X-WR-CALNAME:Family and friends\r\nCOLOR:#f4a6c0\r\nX-APPLE-CALENDAR-COLOR:#F4A6C0FF\r\n" \
+calendar Friends.ics "X-WR-CALNAME:Friends and neighbours\r\nCOLOR:#f4a6c0\r\nX-APPLE-CALENDAR-COLOR:#F4A6C0FF\r\n" \
   "$(event f1 12 "Anna's birthday")$(event f2 19 "Piano lesson")"
 calendar Work.ics "" "$(event w1 12 "Team meeting")$(event w2 14 "Budget review")$(event w3 21 "Train to Basel")"
 calendar Holidays.ics "" "$(event h1 25 "Public holiday")"

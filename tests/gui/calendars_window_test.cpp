@@ -64,10 +64,9 @@ class CalendarsWindowTest : public testsupport::DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     fs::create_directory(tmp.path() / "Calendars");
-    Value::Mapping settings = testsupport::dialog_settings();
-    settings["calendarswindow"] = Value(true);
-    settings["icspath"] = Value((tmp.path() / "Calendars").string());
-    testsupport::use_settings(settings);
+    testsupport::use_settings(
+        {{"calendarswindow", Value(true)}, {"icspath", Value((tmp.path() / "Calendars").string())}},
+        testsupport::dialog_settings());
     spit(tmp.path() / "Calendars" / "Work.ics",
          calendar("", event("w1", "20250312", "Standup") + event("w2", "20250314", "Review")));
     spit(tmp.path() / "Calendars" / "Home.ics", calendar("X-WR-CALNAME:At home\r\n", event("h1", "20250312", "Piano")));
@@ -140,8 +139,7 @@ TEST_F(CalendarsWindowTest, ButtonAndControlLOpenOneWindowOnlyWithTheSetting) {
   call({"destroy", top});
 
   // Without the setting: no button, no key.
-  Value::Mapping settings = testsupport::dialog_settings();
-  testsupport::use_settings(settings);
+  testsupport::use_settings({}, testsupport::dialog_settings());
   auto plain = window_on("3/1/2025");
   EXPECT_FALSE(tk::Interp::current().exists(".topbar.calendars"));
   call({"focus", "-force", "."});
@@ -157,18 +155,18 @@ TEST_F(CalendarsWindowTest, NewRefusesBadNamesThenMakesAValidCalendarShownEveryw
   auto w = open();
   auto seen = std::make_shared<std::vector<SeenBox>>();
   const V refused = {"", "a/b", ".dot", "Work", "At home"};
-  std::size_t step = 0;
   // Each refused name gets an error box over the dialog, which stays open.
-  std::function<void(const std::string&)> type_next = [&](const std::string& d) {
-    const std::string name = step < refused.size() ? refused[step] : "Family";
-    set_text(d + ".name", name);
-    if (step++ < refused.size()) {
+  auto type_names = [&](const std::string& d) {
+    for (const std::string& name : refused) {
       testsupport::answer_message_boxes(d, {"ok"}, seen);
-      tk::after_idle([&, d](tk::Call&) { type_next(d); });
+      set_text(d + ".name", name);
+      press(d, "OK");  // returns once the box is answered
+      EXPECT_TRUE(tk::Interp::current().exists(d)) << "refused \"" << name << "\" closed the dialog";
     }
+    set_text(d + ".name", "Family");
     press(d, "OK");
   };
-  when_dialog(NEW, type_next);
+  when_dialog(NEW, type_names);
   w->onNew();
   ASSERT_EQ(seen->size(), refused.size());
   EXPECT_NE((*seen)[0].message.find("needs a name"), std::string::npos) << (*seen)[0].message;
@@ -252,11 +250,10 @@ TEST_F(CalendarsWindowTest, ColourFromTheChooserIsStoredSavedAndShown) {
 }
 
 TEST_F(CalendarsWindowTest, SettingsColourStillWinsAndTheUserIsTold) {
-  Value::Mapping settings = testsupport::dialog_settings();
-  settings["calendarswindow"] = Value(true);
-  settings["icspath"] = Value((tmp.path() / "Calendars").string());
-  settings["calendar_colors"] = Value(Value::Mapping{{"Work.ics", Value("navy")}});
-  testsupport::use_settings(settings);
+  testsupport::use_settings({{"calendarswindow", Value(true)},
+                             {"icspath", Value((tmp.path() / "Calendars").string())},
+                             {"calendar_colors", Value(Value::Mapping{{"Work.ics", Value("navy")}})}},
+                            testsupport::dialog_settings());
   auto month = window_on("3/1/2025");
   auto w = open();
   EXPECT_EQ(testsupport::rgb(cget(w->row_widget("Work.ics", "swatch"), "-background")), testsupport::rgb("navy"));
@@ -327,17 +324,12 @@ TEST_F(CalendarsWindowTest, HideThatCannotBeRememberedIsReportedAndUndone) {
 TEST_F(CalendarsWindowTest, RenameChangesTheShownNameNotTheFile) {
   auto w = open();
   auto seen = std::make_shared<std::vector<SeenBox>>();
-  int tries = 0;
-  std::function<void(const std::string&)> answer = [&](const std::string& d) {
+  auto answer = [&](const std::string& d) {
     EXPECT_EQ(call({d + ".name", "get"}), "Work") << "the dialog starts from the shown name";
-    if (tries++ == 0) {  // another calendar's name is refused
-      set_text(d + ".name", "At home");
-      testsupport::answer_message_boxes(d, {"ok"}, seen);
-      tk::after_idle([&, d](tk::Call&) {
-        set_text(d + ".name", "Büro [exec rm -rf ~] $HOME");
-        press(d, "OK");
-      });
-    }
+    testsupport::answer_message_boxes(d, {"ok"}, seen);
+    set_text(d + ".name", "At home");  // another calendar's name
+    press(d, "OK");
+    set_text(d + ".name", "Büro [exec rm -rf ~] $HOME");
     press(d, "OK");
   };
   when_dialog(RENAME, answer);
