@@ -15,6 +15,7 @@
 #include "gui/add_event_dialog.h"
 #include "gui/folder_watch.h"
 #include "gui/month_window.h"
+#include "gui/shown_occurrences.h"
 #include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/calendar_properties.h"
@@ -65,7 +66,9 @@ class CalendarsWindowTest : public testsupport::DialogTest {
     DialogTest::SetUp();
     fs::create_directory(tmp.path() / "Calendars");
     testsupport::use_settings(
-        {{"calendarswindow", Value(true)}, {"icspath", Value((tmp.path() / "Calendars").string())}},
+        {{"calendarswindow", Value(true)},
+         {"icspath", Value((tmp.path() / "Calendars").string())},
+         {"maxbackups", Value(5)}},
         testsupport::dialog_settings());
     spit(tmp.path() / "Calendars" / "Work.ics",
          calendar("", event("w1", "20250312", "Standup") + event("w2", "20250314", "Review")));
@@ -206,7 +209,7 @@ TEST_F(CalendarsWindowTest, NewRefusesBadNamesThenMakesAValidCalendarShownEveryw
     press(d, "Create");
   });
   stdout_lines([] { mobrin::AddEventDialog dialog(".", Edate(3, 12, 2025)); });
-  EXPECT_EQ(shown_on_12th(month), (V{"Zoo", "Piano", "Standup"}));
+  EXPECT_EQ(shown_on_12th(month), (V{"Piano", "Standup", "Zoo"})) << "a new event joins below";
   tk::Interp::current().update();
   EXPECT_EQ(cget(w->row_widget("Family.ics", "count"), "-text"), "1 event");
 }
@@ -252,6 +255,7 @@ TEST_F(CalendarsWindowTest, ColourFromTheChooserIsStoredSavedAndShown) {
 TEST_F(CalendarsWindowTest, SettingsColourStillWinsAndTheUserIsTold) {
   testsupport::use_settings({{"calendarswindow", Value(true)},
                              {"icspath", Value((tmp.path() / "Calendars").string())},
+                             {"maxbackups", Value(5)},
                              {"calendar_colors", Value(Value::Mapping{{"Work.ics", Value("navy")}})}},
                             testsupport::dialog_settings());
   auto month = window_on("3/1/2025");
@@ -284,12 +288,12 @@ TEST_F(CalendarsWindowTest, HiddenCalendarLeavesGridAndFindAndStaysHiddenAfterAR
   EXPECT_EQ(slurp(tmp.path() / "calendars_state"), "Work.ics\n");
   EXPECT_FALSE(mobrin::CalendarsDirty.at("Work.ics")) << "hiding changes no calendar";
 
-  // A new start: the choice holds, and the check box shows it.
-  mobrin::close_all_month_windows();
+  // As at a new start: the store and the choice read again from disk.
   call({"destroy", w->dialogwin});
   w.reset();
   reload();
-  month = window_on("3/1/2025");
+  mobrin::forget_shown_occurrences();
+  mobrin::refill_windows();
   EXPECT_EQ(shown_on_12th(month), (V{"Piano"}));
   w = open();
   EXPECT_EQ(call({"set", cget(w->row_widget("Work.ics", "show"), "-variable")}), "0");
