@@ -18,6 +18,7 @@
 #include "gui/shown_occurrences.h"
 #include "gui/window_updates.h"
 #include "store/edit.h"
+#include "store/file_io.h"
 #include "store/calendar_properties.h"
 #include "store/hidden_calendars.h"
 #include "store/load.h"
@@ -307,16 +308,14 @@ TEST_F(CalendarsWindowTest, HiddenCalendarLeavesGridAndFindAndStaysHiddenAfterAR
 TEST_F(CalendarsWindowTest, HideThatCannotBeRememberedIsReportedAndUndone) {
   auto month = window_on("3/1/2025");
   auto w = open();
-  // The state file's folder cannot take the temporary file.
-  fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(tmp.path().c_str(), W_OK) == 0) {
-    fs::permissions(tmp.path(), fs::perms::owner_all);
-    GTEST_SKIP() << "running with rights that ignore folder permissions";
-  }
+  // The disk refuses every step on the state file.
+  const mobrin::FileFaultHook before = mobrin::set_file_fault_hook([](mobrin::FileOp, const std::string& path) {
+    return path.find("calendars_state") != std::string::npos ? 28 /* ENOSPC */ : 0;
+  });
   auto seen = std::make_shared<std::vector<SeenBox>>();
   testsupport::answer_message_boxes(w->dialogwin, {"ok"}, seen);
   call({w->row_widget("Work.ics", "show"), "invoke"});
-  fs::permissions(tmp.path(), fs::perms::owner_all);
+  mobrin::set_file_fault_hook(before);
   ASSERT_EQ(seen->size(), 1u);
   EXPECT_NE((*seen)[0].message.find("could not be hidden"), std::string::npos) << (*seen)[0].message;
   EXPECT_FALSE(mobrin::calendar_hidden("Work.ics"));
