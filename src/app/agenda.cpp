@@ -13,6 +13,7 @@
 #include "base/trace.h"
 #include "ical/datetime.h"
 #include "store/civil_time.h"
+#include "store/hidden_calendars.h"
 #include "store/view_settings.h"
 
 namespace mobrin {
@@ -124,7 +125,9 @@ int run_agenda(const std::string& install_folder, const std::vector<std::string>
   const std::int64_t last = day_number(*to);
   for (std::int64_t first = day_number(*from); first <= last && write_error == 0; first += STRETCH_DAYS) {
     const std::int64_t end = std::min(first + STRETCH_DAYS - 1, last);
-    for (const DayOccurrences& day : index.days(civil_from_days(first), civil_from_days(end)))
+    std::vector<DayOccurrences> days = index.days(civil_from_days(first), civil_from_days(end));
+    leave_out_hidden(days);
+    for (const DayOccurrences& day : days)
       for (const Occurrence& o : day.occurrences) append_agenda_line(out, day.date, o);
     errno = 0;
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::ferror(stdout))

@@ -9,6 +9,7 @@
 #include "base/trace.h"
 #include "config/settings_file.h"
 #include "config/settings_startup.h"
+#include "store/hidden_calendars.h"
 #include "store/store_error.h"
 #include "store/store_startup.h"
 
@@ -31,6 +32,7 @@ int load_for_console(const std::string& install_folder, LoadFor use) {
     return 1;
   }
   store_startup();
+  start_hidden_calendars(settings_folder(install_dir, start_dir).string());
   MYDIR = install_dir.string();
   fs::current_path(MYDIR, ec);
   if (ec) {

@@ -40,6 +40,7 @@
 #include "gui/user_guide.h"
 #include "gui/web_browser.h"
 #include "store/default_calendar.h"
+#include "store/hidden_calendars.h"
 #include "store/leftovers.h"
 #include "store/load.h"
 #include "store/store_error.h"
@@ -82,6 +83,7 @@ void load_program(const char* argv0) {
   }
 
   store_startup();
+  start_hidden_calendars(settings_folder(install_dir, start_dir).string());
 
   MYDIR = install_dir.string();
   set_user_guide_folder(install_dir / "doc");

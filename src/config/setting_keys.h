@@ -49,6 +49,10 @@ inline constexpr std::string_view localnames = "localnames";
 // writes them out, and cancelled events show struck through (false when
 // missing).
 inline constexpr std::string_view importexport = "importexport";
+// A Calendars window (button and Control-l) to make, colour, hide and
+// rename calendars; hidden ones are remembered beside the settings (false
+// when missing: every calendar shown, no window).
+inline constexpr std::string_view calendarswindow = "calendarswindow";
 
 // The month window.
 inline constexpr std::string_view rootbg = "rootbg";

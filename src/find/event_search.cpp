@@ -2,6 +2,7 @@
 
 #include "base/unicode_case.h"
 #include "find/find_ascii_nocase.h"
+#include "store/hidden_calendars.h"
 
 namespace mobrin {
 namespace {
@@ -127,9 +128,10 @@ std::vector<FindMatch> EventSearcher::search(const EventsTableMap& table, std::s
   // the waits for them then overlap instead of adding up.
   std::vector<Item>& items = items_;
   items.clear();
+  const bool some_hidden = any_calendar_hidden();
   for (const auto& [date, dayevents] : table)
     for (const auto& [uid, record] : dayevents)
-      if (record) items.push_back({&date, &record});
+      if (record && !(some_hidden && calendar_hidden(record->calendar))) items.push_back({&date, &record});
   const std::size_t records = items.size();
   std::size_t hits = 0;  // the matching items are moved to the front
   for (std::size_t i = 0; i < records; ++i) {

@@ -3,12 +3,14 @@
 #include "base/trace.h"
 #include "base/unicode_case.h"
 #include "base/value.h"
+#include "gui/calendar_colors.h"
 #include "gui/styling.h"
+#include "store/hidden_calendars.h"
 
 namespace mobrin {
 
 EventColorChooser::EventColorChooser(const Value& category_colors, bool ignorecase)
-    : ignorecase_(ignorecase) {
+    : ignorecase_(ignorecase), calendar_own_colors_(calendars_window_enabled()) {
   if (!category_colors.is_mapping()) return;
   for (const auto& [key, color] : category_colors.as_mapping())
     keys_.emplace_back(ignorecase_ ? unicode_lower(key) : key, color);
@@ -24,6 +26,7 @@ Value EventColorChooser::pick(const std::string& category, const std::string& ca
       break;
     }
   if (!color) color = calendar_colors().find(calendar);
+  if (!color && calendar_own_colors_) return Value(calendar_default_color(calendar));
   if (color && color->truthy()) return *color;
   return Value(BG_DEFAULT);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // An event's colours from the colour settings: its category's colour, else
-// its calendar's, else white. The settings are passed in so a fill can read
+// its calendar's, else (with the Calendars window on) the calendar's own or
+// palette colour, else white. The settings are passed in so a fill can read
 // them once for all its entries.
 #include <functional>
 #include <string>
@@ -19,13 +20,15 @@ class EventColorChooser {
   // equal to `category` (both lower-cased as Find does, by the full Unicode
   // case mapping, when ignoring case), else
   // `calendar_colors()`'s value for `calendar` (read only when no category
-  // matched), else none; a false value gives BG_DEFAULT.
+  // matched), else the calendar's default colour with the calendarswindow
+  // setting on, else none; a false value gives BG_DEFAULT.
   Value pick(const std::string& category, const std::string& calendar,
              const std::function<const Value&()>& calendar_colors) const;
 
  private:
   std::vector<std::pair<std::string, Value>> keys_;  // lowered when ignoring case
   bool ignorecase_;
+  bool calendar_own_colors_;
 };
 
 // A colour value taken apart: a text is (text, FG_DEFAULT), a pair is

@@ -13,6 +13,7 @@
 #include "base/trace.h"
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
+#include "gui/calendars_window.h"
 #include "gui/click_actions.h"
 #include "gui/click_state.h"
 #include "gui/drag_move.h"
@@ -25,6 +26,7 @@
 #include "gui/month_keys.h"
 #include "gui/user_guide.h"
 #include "gui/window_geometry.h"
+#include "store/hidden_calendars.h"
 #include "gui/undo_keys.h"
 #include "gui/window_updates.h"
 #include "gui/shown_occurrences.h"
@@ -305,6 +307,7 @@ void MonthWindow::make_top_bar() {
   button(bar + ".goto", "GoTo", "left", [this] { onGoToDate(); });
   button(bar + ".help", "Help", "right", [this] { onHelp(); });
   button(bar + ".find", "Find", "right", [this] { onFind(); });
+  if (calendars_window_enabled()) button(bar + ".calendars", "Calendars", "right", [] { open_calendars_window(); });
 
   const std::string sub = bar + ".sub";
   in.call({"frame", sub});
@@ -325,7 +328,8 @@ void MonthWindow::make_top_bar() {
   trybgconfig(monthlabel, Configs.get(setting::rootbg));
   tryfontconfig(monthlabel, Configs.get(setting::monthnamefont));
 
-  for (const std::string& b : {bar + ".goto", bar + ".help", bar + ".find", sub + ".clone"}) {
+  for (const std::string& b : {bar + ".goto", bar + ".help", bar + ".find", sub + ".clone", bar + ".calendars"}) {
+    if (!in.exists(b)) continue;
     tryfontconfig(b, Configs.get(setting::controlsfont));
     killbtnpaddingmacos(b);
     killbtnbordermacos(b, Configs.get(setting::rootbg));
@@ -402,6 +406,8 @@ void MonthWindow::bind_keys() {
     bind_root(k.sequence,
               commands_->add([this, action = k.action](tk::Call&) { (this->*action)(); },
                              guard()));
+  if (calendars_window_enabled())
+    bind_root("<Control-l>", commands_->add([](tk::Call&) { open_calendars_window(); }, guard()));
   if (!undo_enabled()) return;
   const std::string undo = commands_->add([this](tk::Call&) { undo_last_change(root); }, guard());
   const std::string redo = commands_->add([this](tk::Call&) { redo_last_change(root); }, guard());

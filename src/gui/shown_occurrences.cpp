@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "store/hidden_calendars.h"
 #include "store/queries.h"
 #include "store/zones.h"
 
@@ -77,14 +78,18 @@ std::vector<DayOccurrences> shown_days(const Edate& first, const Edate& last) {
   if (k.answer && k.answer->first == first && k.answer->last == last) {
     std::vector<DayOccurrences> days = std::move(k.answer->days);
     k.answer.reset();
+    leave_out_hidden(days);
     return days;
   }
-  return asked.days(first, last);
+  std::vector<DayOccurrences> days = asked.days(first, last);
+  leave_out_hidden(days);
+  return days;
 }
 
 std::vector<Occurrence> shown_on(const Edate& date) {
   std::vector<DayOccurrences> days = index().days(date, date);
   if (days.empty()) return {};
+  leave_out_hidden(days.front().occurrences);
   return std::move(days.front().occurrences);
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/calendars_window.h"
 #include "gui/delete_notice_line.h"
 #include "gui/month_window.h"
 #include "gui/shown_occurrences.h"
@@ -101,6 +102,8 @@ void show_in_windows(const StoreChange& change) {
   const std::vector<MonthWindowPtr> windows = OpenMonthWindows;
   for (const auto& window : windows)
     show_change(*window, occurrences ? StoreChange::everything() : change);
+  // Counts change with events, and calendars come and go with a reload.
+  if (change.kind != StoreChange::Kind::SummaryTyped) refresh_calendars_window();
 }
 
 }  // namespace

@@ -191,6 +191,9 @@ class Parser {
 };
 
 ComponentPtr parse_calendar(std::string&& text) {
+  // A 0-byte file is what a user gets from "new empty file": an empty
+  // calendar, not a broken one.
+  if (text.empty()) return std::make_shared<Component>("VCALENDAR");
   std::size_t skip = text.starts_with(kBom) ? kBom.size() : 0;
   const std::string_view body = std::string_view(text).substr(skip);
   // The whole file is decoded before it is read as lines, so a character

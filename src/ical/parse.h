@@ -26,6 +26,7 @@ class ParseError : public std::runtime_error {
   std::size_t invalid_utf8_at_;
 };
 
+// An empty text (0 bytes) is an empty VCALENDAR with no property.
 // Strict UTF-8 (a leading BOM skipped), CR LF / LF / CR line ends, folded
 // lines joined, empty lines dropped. Exactly one VCALENDAR, and nothing
 // outside it; BEGIN/END balanced, at most 100 deep. A line that is not

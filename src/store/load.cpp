@@ -8,8 +8,10 @@
 #include "base/trace.h"
 #include "base/utf8.h"
 #include "ical/parse.h"
+#include "store/calendar_properties.h"
 #include "store/disk_state.h"
 #include "store/file_io.h"
+#include "store/new_calendar.h"
 #include "store/record_filing.h"
 #include "store/store_edit.h"
 #include "store/store_error.h"
@@ -27,6 +29,13 @@ bool ends_with_ics(std::string_view name) {
 
 ical::ComponentPtr parse_checked(const std::string& path, std::string text) {
   try {
+    if (text.empty()) {
+      // An empty file is an empty calendar; the header it lacks goes into
+      // the file with the first event saved there.
+      ical::ComponentPtr calendar = ical::parse_calendar(std::move(text));
+      add_calendar_header(*calendar);
+      return calendar;
+    }
     return ical::parse_calendar(std::move(text));  // strict UTF-8 included
   } catch (const ical::ParseError& e) {
     // Bad encoding gets its own kind.
@@ -99,6 +108,7 @@ void reload_calendar(const std::string& key) {
   LoadedFile loaded{disk_state_of(path), std::make_shared<const std::string>(text)};
   const ical::ComponentPtr tree = parse_checked(path, std::move(text));
   CalendarsDirty.set(key, false);  // before the windows hear of it
+  forget_calendar_properties_set_here(key);
   apply(StoreEdit::whole_calendar(key, tree));
   CalendarsOnDisk.set(key, std::move(loaded));
 }

@@ -153,7 +153,8 @@ const char* conflict_kind_text(MergeConflict::Kind kind) {
 }
 
 MergeResult merge_calendars(const Component& base, const Component& mine, const Component& theirs,
-                            const std::map<std::string, MergeSide>& choices) {
+                            const std::map<std::string, MergeSide>& choices,
+                            const std::vector<std::string>& set_here) {
   const EventIndex t(theirs);
   const EventIndex b(base, &t);
   const EventIndex m(mine);
@@ -186,6 +187,17 @@ MergeResult merge_calendars(const Component& base, const Component& mine, const 
   merged->replace_children([&](const ComponentPtr& child) {
     return child->name() == "VEVENT" ? kept[next_event++] : child;
   });
+  // Calendar properties the user set here (a name, a colour) are newer
+  // than the file's.
+  for (const std::string& name : set_here) {
+    const std::vector<const Property*> wanted = mine.find_all(name);
+    if (wanted.empty()) {
+      merged->remove_all(name);
+      continue;
+    }
+    merged->replace(*wanted.front());
+    for (std::size_t i = 1; i < wanted.size(); ++i) merged->add(*wanted[i]);
+  }
   // Mine's events the file does not hold: added here, or deleted there.
   next_b = 0;
   for (std::size_t i = 0; i < m.in_order().size(); ++i) {

@@ -3,7 +3,8 @@
 // disk. A pure function of three trees: the text loaded (base), memory
 // ("mine") and the file now ("theirs"). Events are matched by UID plus
 // RECURRENCE-ID; an event changed or added on one side only takes that
-// side; calendar properties and other components come from the file; an
+// side; calendar properties and other components come from the file, but
+// for those named in `set_here`, set by the user in memory; an
 // event changed on both sides differently, or changed on one and deleted on
 // the other, is a conflict that only the user's choice settles.
 #include <map>
@@ -46,7 +47,8 @@ struct MergeResult {
 // the event is gone deletes it.
 MergeResult merge_calendars(const ical::Component& base, const ical::Component& mine,
                             const ical::Component& theirs,
-                            const std::map<std::string, MergeSide>& choices = {});
+                            const std::map<std::string, MergeSide>& choices = {},
+                            const std::vector<std::string>& set_here = {});
 
 // Two events are the same when their properties (in any order) and their
 // inner components are: a program that only reorders or refolds lines has

@@ -14,7 +14,9 @@
 #include "config/setting_keys.h"
 #include "ical/write.h"
 #include "store/edit.h"
+#include "store/calendar_properties.h"
 #include "store/file_io.h"
+#include "store/hidden_calendars.h"
 #include "store/identifiers.h"
 #include "store/save_merge.h"
 #include "store/save_reporter.h"
@@ -200,7 +202,8 @@ void generate_ics_files() {
       // Another program's change to the file is merged, never overwritten.
       if (!reconcile_with_disk(folder, name)) continue;
       const ical::ComponentPtr& merged = CalendarsTable.at(name);
-      if (!merged->has_child("VEVENT")) add_sole_event(merged, name);
+      // Made in the Calendars window, an empty calendar is wanted as it is.
+      if (!merged->has_child("VEVENT") && !calendars_window_enabled()) add_sole_event(merged, name);
       trace("writing", path, "...");
       // The bytes written are kept as the base of the next merge.
       std::string written;
@@ -212,6 +215,7 @@ void generate_ics_files() {
         });
       });
       *dirty = false;
+      forget_calendar_properties_set_here(name);
       remember_written(path, name, std::move(written));
     } catch (const std::exception& e) {
       const ErrorDetails d = error_details(e);

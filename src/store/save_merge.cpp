@@ -8,6 +8,7 @@
 #include "base/names.h"
 #include "base/trace.h"
 #include "ical/parse.h"
+#include "store/calendar_properties.h"
 #include "store/disk_state.h"
 #include "store/file_io.h"
 #include "store/load.h"
@@ -55,7 +56,7 @@ bool reconcile_with_disk(const std::string& folder, const std::string& name) {
     if (stretch) stretch = merge_changed_stretch(base_text, bytes, *mine_tree, choices);
     if (stretch) return stretch->result;
     if (!in.theirs) in = parse_for_merge(base_text, bytes);
-    return merge_calendars(*in.base, *mine_tree, *in.theirs, choices);
+    return merge_calendars(*in.base, *mine_tree, *in.theirs, choices, calendar_properties_set_here(name));
   };
   MergeResult merged;
   try {

@@ -181,6 +181,28 @@ TEST(Agenda, CalendarsSortByNameAndSummariesShowOnOneLine) {
             "2024-06-01\tall-day\tb.ics\ttwo lines and tab\n");
 }
 
+// The calendars hidden in the Calendars window stay out of the agenda, but
+// only while that window's setting is on; an empty calendar file is no error.
+TEST(Agenda, HiddenCalendarsAreLeftOut) {
+  AgendaFolder folder;
+  testsupport::TempDir src;
+  for (const char* name : {"Home", "Work"})
+    testsupport::spit(src.path() / (std::string(name) + ".ics"),
+                      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:u\r\n"
+                      "DTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:20240601\r\nSUMMARY:" +
+                          std::string(name) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  testsupport::spit(src.path() / "Empty.ics", "");
+  for (const char* name : {"Home.ics", "Work.ics", "Empty.ics"}) folder.add(src.path() / name);
+  testsupport::spit(folder.path() / "calendars_state", "Work.ics\n");
+  const std::string both = "2024-06-01\tall-day\tHome.ics\tHome\n2024-06-01\tall-day\tWork.ics\tWork\n";
+  const std::string views = testsupport::slurp(folder.path() / "mobrin_configs.yaml");
+  EXPECT_EQ(folder.run({"2024-06-01", "2024-06-01"}, "UTC").out, both) << "the setting is off";
+  folder.settings(views + "calendarswindow: true\n");
+  const auto r = folder.run({"2024-06-01", "2024-06-01"}, "UTC");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2024-06-01\tall-day\tHome.ics\tHome\n");
+}
+
 TEST(Agenda, EachRunOfBlanksInASummaryIsOneBlank) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},

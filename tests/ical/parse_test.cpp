@@ -185,9 +185,18 @@ struct ErrorCase {
   std::string reason;
 };
 
+// A 0-byte file (made by "new empty file") is an empty calendar; a file of
+// blank lines or a lone BOM is still no calendar (see the cases below).
+TEST(ParseCalendar, EmptyTextIsAnEmptyCalendar) {
+  for (const auto& tree : {ical::parse_calendar(std::string_view()), ical::parse_calendar(std::string())}) {
+    EXPECT_EQ(tree->name(), "VCALENDAR");
+    EXPECT_TRUE(tree->items().empty());
+    EXPECT_EQ(ical::serialize(*tree), "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+  }
+}
+
 TEST(ParseCalendar, RefusesUnusableFilesNamingLineAndReason) {
   const ErrorCase cases[] = {
-      {"", 0, "no VCALENDAR"},
       {"\n\n\r\n", 0, "no VCALENDAR"},
       {"\xEF\xBB\xBF", 0, "no VCALENDAR"},
       {"\xEF\xBB\xBF\xEF\xBB\xBF" "BEGIN:VCALENDAR\nEND:VCALENDAR\n", 1, "text before BEGIN:VCALENDAR"},
@@ -221,12 +230,6 @@ TEST(ParseCalendar, RefusesUnusableFilesNamingLineAndReason) {
       {"BEGIN:VCALENDAR\nX:1\n\n\n", 4, "file ends inside VCALENDAR begun at line 1"},
       {"BEGIN:VCALENDAR", 1, "file ends inside VCALENDAR begun at line 1"},
   };
-  try {  // an empty view with no data behind it
-    ical::parse_calendar(std::string_view());
-    ADD_FAILURE();
-  } catch (const ical::ParseError& e) {
-    EXPECT_EQ(e.reason(), "no VCALENDAR");
-  }
   for (const auto& c : cases) {
     try {
       ical::parse_calendar(c.text);

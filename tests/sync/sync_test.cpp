@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "ical/parse.h"
+#include "ical/write.h"
+#include "store/calendar_properties.h"
 #include "support/caldav_server.h"
 #include "support/desk.h"
 #include "support/files.h"
@@ -83,6 +86,22 @@ TEST_F(SyncTest, ACalendarFileReachesTheServerAndTheOtherComputer) {
   const std::string got = slurp(b.calendar());
   EXPECT_NE(got.find("SUMMARY:One"), std::string::npos) << got;
   EXPECT_NE(got.find("SUMMARY:Two"), std::string::npos) << got;
+}
+
+// The colour the Calendars window gives a calendar is written as calendar
+// properties, which a sync carries to the other computer.
+TEST_F(SyncTest, ACalendarsColourReachesTheOtherComputer) {
+  const ical::ComponentPtr tree = ical::parse_calendar(calendar(event("one@test", "20261216", "One")));
+  mobrin::put_calendar_color(*tree, "#1e90aa");
+  spit(a.calendar(), ical::serialize(*tree));  // as a save writes it
+  sync_ok(a);
+  sync_ok(b);
+  const std::string got = slurp(b.calendar());
+  EXPECT_NE(got.find("\r\nCOLOR:#1e90aa\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("\r\nX-APPLE-CALENDAR-COLOR:#1E90AAFF\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("SUMMARY:One"), std::string::npos) << got;
+  // And B reads it as the calendar's own colour.
+  EXPECT_EQ(mobrin::calendar_own_color(*ical::parse_calendar(got)), "#1e90aa");
 }
 
 TEST_F(SyncTest, TheSameEventChangedOnBothSidesIsReportedAndNeitherCopyIsLost) {
