@@ -26,8 +26,10 @@
 #include "config/setting_keys.h"
 #include "config/settings_file.h"
 #include "config/settings_startup.h"
+#include "gui/desktop_notifier.h"
 #include "gui/folder_watch.h"
 #include "gui/month_window.h"
+#include "gui/reminder_scheduler.h"
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/command.h"
@@ -207,6 +209,7 @@ int run_program(const char* argv0) {
       tk::apply_screen_scaling(*interp);
       build_main_window();
       start_folder_watch();
+      start_reminders();
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_help(); },
           [&interp] { show_about(*interp); },
@@ -228,6 +231,8 @@ int run_program(const char* argv0) {
                    failure_report(d));
     }
     interp->main_loop();
+    stop_reminders();
+    close_desktop_notifications();
     release_main_window();
   }
   remove_marker();

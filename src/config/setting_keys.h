@@ -45,6 +45,12 @@ inline constexpr std::string_view fullform = "fullform";
 inline constexpr std::string_view weekstart = "weekstart";
 inline constexpr std::string_view localnames = "localnames";
 
+// Reminders: the alarms of events go off on the desktop, and the full form
+// has a Reminder row (false when missing); `defaultreminder` (for example
+// 15m) fills it for a new timed event (none when missing).
+inline constexpr std::string_view reminders = "reminders";
+inline constexpr std::string_view defaultreminder = "defaultreminder";
+
 // The month window.
 inline constexpr std::string_view rootbg = "rootbg";
 inline constexpr std::string_view initwinsize = "initwinsize";
