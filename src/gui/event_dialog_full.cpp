@@ -135,7 +135,7 @@ void EventDialog::make_reminder_row(const std::string& form, int row) {
   reminders = std::make_unique<ReminderFields>(form + ".reminders", start_fields, preset,
                                                add_command([this] { show_form_error(""); }),
                                                add_command([this] { reminders->add_menu("None"); }));
-  for (const std::string& w : reminders->inputs()) style_input(w);
+  // The menus are themed widgets, which take no colours.
   trybgconfig(reminders->frame, Configs.get(setting::eventdialogbg));
   in.call({"grid", reminders->frame, "-row", row, "-column", 1, "-sticky", "w"});
 }

@@ -31,6 +31,8 @@ constexpr std::int64_t TICK_SECONDS = 15;
 constexpr std::int64_t LATE_SECONDS = 90;
 // Reminders missed are looked for this far back.
 constexpr std::int64_t MISSED_REACH = 7 * 86400;
+// The first look comes this long after start_reminders().
+constexpr int FIRST_LOOK_MS = 1000;
 // More due at one moment than this show in one list, not a window each.
 constexpr std::size_t MOST_SHOWN_ALONE = 3;
 
@@ -104,8 +106,10 @@ void start_reminders() {
   if (!reminders_enabled()) return;
   Scheduler& s = sched();
   s.running = true;
-  // Not on the way to the first window: the first look waits until Tk is idle.
-  schedule_look(0);
+  // Not on the way to the first window: the first look waits until it has
+  // been drawn (reading the alarms and occurrences of a large store takes
+  // tens of milliseconds).
+  schedule_look(FIRST_LOOK_MS);
 }
 
 void stop_reminders() {

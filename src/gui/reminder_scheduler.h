@@ -15,7 +15,8 @@ namespace mobrin {
 // Whether the setting `reminders` is on.
 bool reminders_enabled();
 
-// Starts looking, after Tk is next idle; nothing when the setting is off.
+// Starts looking, a second from now (once the first window is drawn);
+// nothing when the setting is off.
 void start_reminders();
 // Stops looking and forgets what rang (tests).
 void stop_reminders();

@@ -79,10 +79,12 @@ class ReminderTest : public testsupport::GuiTest {
     tzset();
     GuiTest::TearDown();
   }
-  // Starts the reminders at `start` and lets the first look happen.
+  // Starts the reminders at `start` and makes the first look, which the
+  // program makes a second later.
   void start_at(UtcSeconds start) {
     now_for_test = start;
     start_reminders();
+    check_reminders_now();
     testsupport::pump();
   }
   void look_at(UtcSeconds t) {
