@@ -93,6 +93,8 @@ void dismiss_all(const std::vector<DueReminder>& all) {
 }
 
 void ring_one(const DueReminder& r, UtcSeconds now) {
+  // A sound alarm's own sound file is not played: the display's bell stands for it.
+  if (r.alarm.action == "AUDIO") tk::Interp::current().try_call({"bell"});
   auto on_answer = [r](ReminderAnswer a) { answer(r, a); };
   if (notify_desktop(reminder_summary(r), reminder_body(r, now), on_answer)) return;
   show_reminder_window(r, now, on_answer);
