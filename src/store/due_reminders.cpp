@@ -53,6 +53,9 @@ ReminderFinder::ReminderFinder() : data_(std::make_unique<Data>()) {
     for (const ical::Component::Item& item : tree->items()) {
       const auto* child = std::get_if<ical::ComponentPtr>(&item);
       if (!child || (*child)->name() != "VEVENT" || !(*child)->has_child("VALARM")) continue;
+      // A cancelled event is shown, struck through by some, but not rung.
+      if (const ical::Property* status = (*child)->find("STATUS"); status && iequals(status->value(), "CANCELLED"))
+        continue;
       std::vector<Alarm> alarms = read_alarms(**child);
       std::erase_if(alarms, [](const Alarm& a) { return !a.rings(); });
       if (alarms.empty()) continue;
@@ -105,8 +108,6 @@ std::vector<DueReminder> ReminderFinder::between(UtcSeconds from, UtcSeconds to)
 
   // Absolute triggers ring once, whatever dates the event has.
   for (const auto& [vevent, ev] : data_->events) {
-    if (const ical::Property* status = vevent->find("STATUS"); status && iequals(status->value(), "CANCELLED"))
-      continue;
     for (const Alarm& a : ev.alarms) {
       if (a.trigger.anchor != AlarmTrigger::Anchor::Absolute) continue;
       const std::vector<UtcSeconds> moments = a.moments(0, 0);

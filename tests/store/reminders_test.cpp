@@ -101,7 +101,9 @@ TEST_F(Reminders, EachKindOfTriggerGoesOffAtItsMoment) {
       {"series", utc(2026, 12, 18, 15, 30)},
       {"ack-before", utc(2026, 12, 18, 17, 55)}, {"allday", utc(2026, 12, 18, 22)},
   };
-  ASSERT_EQ(got.size(), want.size());
+  std::string listed;
+  for (const auto& [summary, due] : got) listed += summary + " " + format_utc_moment(due) + "\n";
+  ASSERT_EQ(got.size(), want.size()) << listed;
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i].first, want[i].first) << i;
     EXPECT_EQ(got[i].second, want[i].second) << want[i].first << " at " << i;
