@@ -123,9 +123,11 @@ void EventDialog::make_repeat_row(const std::string& form, int row) {
 
 void EventDialog::make_reminder_row(const std::string& form, int row) {
   tk::Interp& in = tk::Interp::current();
-  // A new timed event starts with the defaultreminder setting's reminder.
+  // A new timed event gets the defaultreminder setting's reminder (Create
+  // opens all day: the menu shows it, and it is written once the event has
+  // a time).
   std::optional<ReminderLead> preset;
-  if (form_role() == FormRole::Create && !start_fields.all_day && Configs.has(setting::defaultreminder)) {
+  if (form_role() == FormRole::Create && Configs.has(setting::defaultreminder)) {
     const Value& v = Configs.get(setting::defaultreminder);
     const std::string text = v.is_int() ? std::to_string(v.as_int()) : v.is_text() ? v.as_text() : "";
     preset = parse_reminder_lead(text);

@@ -110,9 +110,14 @@ std::vector<ical::ComponentPtr> ReminderFields::read(const EventFields& f) const
     }
     if (const auto lead = lead_in(s.menu)) out.push_back(make_reminder(*lead, f.summary));
   }
-  for (std::size_t m = 0; m < menus_.size(); ++m)
-    if (!used[m])
-      if (const auto lead = lead_in(m)) out.push_back(make_reminder(*lead, f.summary));
+  for (std::size_t m = 0; m < menus_.size(); ++m) {
+    if (used[m]) continue;
+    // The preset is for timed events: an all-day one does not take it unless picked.
+    const bool preset_untouched = m == 0 && slots_.empty() && preset_ &&
+                                  in.call({menus_[m], "get"}) == reminder_menu_text(preset_);
+    if (preset_untouched && f.all_day) continue;
+    if (const auto lead = lead_in(m)) out.push_back(make_reminder(*lead, f.summary));
+  }
   return out;
 }
 
