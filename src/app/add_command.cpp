@@ -19,6 +19,7 @@
 #include "store/new_event_calendar.h"
 #include "store/queries.h"
 #include "store/quick_entry.h"
+#include "store/reminder_choice.h"
 #include "store/repeat_rule.h"
 #include "store/save.h"
 #include "store/save_reporter.h"
@@ -184,6 +185,11 @@ ParsedAdd parse_add_options(const std::vector<std::string>& args) {
       request.words.push_back(word);
       continue;
     }
+    if (word == "--remind") {
+      if (i + 1 == args.size()) return {std::nullopt, word + " needs a value"};
+      request.remind.push_back(args[++i]);
+      continue;
+    }
     const auto option = std::find_if(std::begin(VALUE_OPTIONS), std::end(VALUE_OPTIONS),
                                      [&](const ValueOption& o) { return word == o.name; });
     if (option == std::end(VALUE_OPTIONS)) return {std::nullopt, "unknown option " + echoed_word(word)};
@@ -217,6 +223,13 @@ int run_add(const std::string& install_dir, const std::vector<std::string>& args
   const RepeatOptions repeat = repeat_options(request, fields);
   if (!repeat.error.empty()) return wrong_arguments(repeat.error);
   fields.rrule = repeat.rrule;
+  for (const std::string& word : request.remind) {
+    const std::optional<ReminderLead> lead = parse_reminder_lead(word);
+    if (!lead)
+      return wrong_arguments("--remind needs a time before the start such as 15m, 1h, 2d, 1w or 0, not " +
+                             echoed_word(word));
+    fields.reminders.push_back(make_reminder(*lead, fields.summary));
+  }
 
   if (const int status = load_for_console(install_dir, LoadFor::Editing); status != 0) return status;
   const std::vector<std::string> names = calendar_names();

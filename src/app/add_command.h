@@ -1,6 +1,6 @@
 #pragma once
-// `mobrin --add [--calendar FILE] [--location TEXT] [--zone NAME] START
-// [END] SUMMARY...`: one new event written to a calendar file with the
+// `mobrin --add [--calendar FILE] [--location TEXT] [--zone NAME]
+// [--remind DURATION]... START [END] SUMMARY...`: one new event written to a calendar file with the
 // program's save, with no window and no display.
 #include <optional>
 #include <string>
@@ -14,6 +14,8 @@ struct AddRequest {
   std::optional<std::string> calendar, location, zone;
   // The repeat: a frequency word, and its interval, last date or count.
   std::optional<std::string> repeat, every, until, count;
+  // Each --remind, in order: how long before the start ("15m", "0").
+  std::vector<std::string> remind;
   // The rest, for the quick-entry grammar.
   std::vector<std::string> words;
 };

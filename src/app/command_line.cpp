@@ -108,7 +108,9 @@ std::string usage_text(const ProgramFacts& facts) {
           "  --calendar FILE        a calendar file of Calendars/ (else the Create dialog's)\n"
           "  --location TEXT        the event's location\n"
           "  --zone NAME            the zone of the times, an IANA name or UTC (else the\n"
-          "                         computer's)\n";
+          "                         computer's)\n"
+          "  --remind DURATION      a reminder so long before the start: 15m, 1h, 2d, 1w\n"
+          "                         or 0 (at the start); may be given more than once\n";
   text += "\nUser guide: " + (std::filesystem::path(install_dir) / "doc" / "USER_GUIDE.md").string() +
           "\n  (Help in the window opens it with the localhelp setting, else " + HELPFILE() + ")\n";
   return text;

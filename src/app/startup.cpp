@@ -27,10 +27,12 @@
 #include "config/setting_keys.h"
 #include "config/settings_file.h"
 #include "config/settings_startup.h"
+#include "gui/desktop_notifier.h"
 #include "gui/folder_watch.h"
 #include "gui/import_dialog.h"
 #include "gui/month_window.h"
 #include "gui/save_popups.h"
+#include "gui/reminder_scheduler.h"
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/command.h"
@@ -269,6 +271,7 @@ int run_program(const char* argv0, const std::vector<std::string>& import_files)
       tk::apply_screen_scaling(*interp);
       build_main_window(start ? &*start : nullptr);
       start_folder_watch();
+      start_reminders();
       fixAppleMenuBar(
           commands, ".", PROGRAM, [] { open_help(); },
           [&interp] { show_about(*interp); },
@@ -290,6 +293,8 @@ int run_program(const char* argv0, const std::vector<std::string>& import_files)
                    failure_report(d));
     }
     interp->main_loop();
+    stop_reminders();
+    close_desktop_notifications();
     release_main_window();
   }
   remove_marker();

@@ -53,6 +53,11 @@ inline constexpr std::string_view importexport = "importexport";
 // rename calendars; hidden ones are remembered beside the settings (false
 // when missing: every calendar shown, no window).
 inline constexpr std::string_view calendarswindow = "calendarswindow";
+// Reminders: the alarms of events go off on the desktop, and the full form
+// has a Reminder row (false when missing); `defaultreminder` (for example
+// 15m) fills it for a new timed event (none when missing).
+inline constexpr std::string_view reminders = "reminders";
+inline constexpr std::string_view defaultreminder = "defaultreminder";
 
 // The month window.
 inline constexpr std::string_view rootbg = "rootbg";

@@ -195,6 +195,8 @@ void EventDialog::make_row(const std::string& form, const FormRow& row, int at) 
       return make_zone_row(form, at);
     case RowKind::Repeat:
       return make_repeat_row(form, at);
+    case RowKind::Reminder:
+      return make_reminder_row(form, at);
     case RowKind::Details: {
       detailsfld = form + ".details";
       in.call({"label", detailsfld, "-text", details_text(), "-anchor", "w", "-justify", "left"});

@@ -13,6 +13,7 @@
 
 #include "gui/dialog.h"
 #include "gui/form_rows.h"
+#include "gui/reminder_fields.h"
 #include "gui/repeat_fields.h"
 #include "gui/time_fields.h"
 #include "gui/tk/variable.h"
@@ -56,6 +57,7 @@ class EventDialog : public Dialog {
   std::unique_ptr<TimeFields> times;
   std::unique_ptr<ZoneEntry> zone;
   std::unique_ptr<RepeatFields> repeat;
+  std::unique_ptr<ReminderFields> reminders;
   // What the full form was filled with: the event's fields, which an
   // untouched input keeps exactly.
   EventFields start_fields;
@@ -120,6 +122,7 @@ class EventDialog : public Dialog {
   void make_time_row(const std::string& formframe, RowKind kind, int row);
   void make_zone_row(const std::string& formframe, int row);
   void make_repeat_row(const std::string& formframe, int row);
+  void make_reminder_row(const std::string& formframe, int row);
   // The start's date typed or filled in: the Repeat row follows it.
   void on_start_moved();
   void make_entry_row(const std::string& path, int row, const std::string& text);

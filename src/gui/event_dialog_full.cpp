@@ -3,6 +3,7 @@
 // reading of them into the event's fields.
 #include <memory>
 
+#include "base/trace.h"
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
 #include "gui/event_dialog.h"
@@ -12,6 +13,7 @@
 #include "store/identifiers.h"
 #include "store/local_zone_name.h"
 #include "store/quick_entry.h"
+#include "store/reminder_choice.h"
 #include "store/tables.h"
 #include "store/zone_names.h"
 #include "store/zones.h"
@@ -119,6 +121,27 @@ void EventDialog::make_repeat_row(const std::string& form, int row) {
   in.call({"grid", repeat->frame, "-row", row, "-column", 1, "-sticky", "w"});
 }
 
+void EventDialog::make_reminder_row(const std::string& form, int row) {
+  tk::Interp& in = tk::Interp::current();
+  // A new timed event gets the defaultreminder setting's reminder (Create
+  // opens all day: the menu shows it, and it is written once the event has
+  // a time).
+  std::optional<ReminderLead> preset;
+  if (form_role() == FormRole::Create && Configs.has(setting::defaultreminder)) {
+    const Value& v = Configs.get(setting::defaultreminder);
+    const std::string text = v.is_int() ? std::to_string(v.as_int()) : v.is_text() ? v.as_text() : "";
+    preset = parse_reminder_lead(text);
+    if (!preset && !v.is_unset())
+      console_err("mobrin_configs: defaultreminder should be a time such as 15m, 1h, 1d or 0; no reminder is preset");
+  }
+  reminders = std::make_unique<ReminderFields>(form + ".reminders", start_fields, preset,
+                                               add_command([this] { show_form_error(""); }),
+                                               add_command([this] { reminders->add_menu("None"); }));
+  // The menus are themed widgets, which take no colours.
+  trybgconfig(reminders->frame, Configs.get(setting::eventdialogbg));
+  in.call({"grid", reminders->frame, "-row", row, "-column", 1, "-sticky", "w"});
+}
+
 void EventDialog::on_start_moved() {
   if (!repeat || !times) return;
   if (const Parsed<Edate> start = parse_date_entry(times->texts().start_date)) repeat->on_start_changed(*start.value);
@@ -168,6 +191,7 @@ std::vector<std::string> EventDialog::full_texts() const {
   }
   if (zone) out.push_back(zone->text());
   if (repeat) out.push_back(repeat->texts());
+  if (reminders) out.push_back(reminders->texts());
   return out;
 }
 
@@ -231,6 +255,7 @@ std::optional<EventFields> EventDialog::fields_from_form() {
     }
     f.rrule = reading.rrule;
   }
+  if (reminders) f.reminders = reminders->read(f);
   show_form_error("");
   return f;
 }

@@ -2,6 +2,7 @@
 
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
+#include "gui/reminder_scheduler.h"
 
 namespace mobrin {
 
@@ -18,6 +19,7 @@ const std::vector<FormRow>& form_row_table() {
       {"All day:", RowKind::AllDay, RowShown::Full},
       {"Time zone:", RowKind::Zone, RowShown::Full},
       {"Repeat:", RowKind::Repeat, RowShown::Full},
+      {"Reminder:", RowKind::Reminder, RowShown::Full},
       {"Location:", RowKind::Location, RowShown::Full},
       {"Description:", RowKind::Description, RowShown::Both},
       {"Category:", RowKind::Category, RowShown::Both},
@@ -33,6 +35,7 @@ std::vector<FormRow> rows_shown(bool fullform, FormRole role) {
     if (row.shown == RowShown::Full && !fullform) continue;
     if (row.role == RowRole::CreateOnly && role != FormRole::Create) continue;
     if (row.role == RowRole::EditOnly && role != FormRole::Edit) continue;
+    if (row.kind == RowKind::Reminder && !reminders_enabled()) continue;
     out.push_back(row);
   }
   return out;

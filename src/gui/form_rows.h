@@ -17,6 +17,7 @@ enum class RowKind {
   AllDay,       // a check box hiding the time entries
   Zone,
   Repeat,       // how the event repeats, and its words
+  Reminder,     // when reminders go off (setting reminders)
   Location,
   Description,
   Category,

@@ -6,6 +6,7 @@
 #include "gui/calendars_window.h"
 #include "gui/delete_notice_line.h"
 #include "gui/month_window.h"
+#include "gui/reminder_scheduler.h"
 #include "gui/shown_occurrences.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
@@ -135,6 +136,8 @@ void listen_to_store_edits() {
     // After any further change Undo would undo that one, not the delete
     // the notice names: the notice goes (a delete shows its own after).
     hide_delete_notices();
+    // What is due may have changed with it.
+    reminders_store_changed();
     // The kept occurrences first learn the edit, or are forgotten.
     if (done.kind == Kind::Calendar)
       forget_shown_occurrences();

@@ -216,6 +216,11 @@ TEST(AddCommand, WrongArgumentsExitTwoWithOneLineAndChangeNoFile) {
        "mobrin: --add: --until 2026-03-09 is before the start"},
       {{"--repeat", "daily", "--until", "2026-02-30", "2026-03-10", "X"}, "mobrin: --add: --until 2026-02-30: "},
       {{"--count", "3", "2026-03-10", "X"}, "mobrin: --add: --count needs --repeat"},
+      {{"--remind", "soon", "2026-03-10", "X"},
+       "mobrin: --add: --remind needs a time before the start such as 15m, 1h, 2d, 1w or 0, not soon"},
+      {{"--remind", "90s", "2026-03-10", "X"}, "mobrin: --add: --remind needs a time before the start"},
+      {{"--remind", "5w", "2026-03-10", "X"}, "mobrin: --add: --remind needs a time before the start"},
+      {{"2026-03-10", "X", "--remind"}, "mobrin: --add: --remind needs a value"},
       {{"2026-03-10", "X", "--zone"}, "mobrin: --add: --zone needs a value"},
       {{"--zone", "UTC", "--zone", "UTC", "2026-03-10", "X"}, "mobrin: --add: --zone given twice"},
       // An echoed word is cut to 60 characters and kept on one line.
@@ -255,6 +260,21 @@ TEST(AddCommand, RepeatOptionsWriteARuleTheAgendaAndAnotherReaderFollow) {
   EXPECT_EQ(shown, (std::vector<std::string>{"2026-01-31 Rent", "2026-03-10 Standup", "2026-03-24 Standup",
                                              "2026-03-31 Rent", "2026-04-07 Standup", "2026-05-31 Rent"}))
       << agenda;
+  EXPECT_EQ(problems_of(f, cal), "");
+}
+
+TEST(AddCommand, RemindOptionsWriteDisplayAlarmsAnotherReaderReads) {
+  const AddFolder f;
+  const std::string cal = "mobrin-default-calendar-home.ics";
+  const std::string uid =
+      uid_of(f.add({"--remind", "15m", "--remind", "0", "--remind", "1w", "2026-03-10", "09:00", "Standup; room 4"}));
+  const fs::path script = fs::path(MOBRIN_SOURCE_DIR) / "tests" / "probe" / "alarm_probe.py";
+  const int status = run_process({"/usr/bin/python3", script.string(), f.calendar(cal).string()}, "UTC", {},
+                                 f.path() / "probe_out.txt", f.path() / "probe_err.txt");
+  ASSERT_EQ(status, 0) << testsupport::slurp(f.path() / "probe_err.txt");
+  const std::string d = "|DISPLAY|", tail = "|START|Standup; room 4|-|-";
+  EXPECT_EQ(lines_of(testsupport::slurp(f.path() / "probe_out.txt")),
+            (std::vector<std::string>{uid + d + "-900" + tail, uid + d + "0" + tail, uid + d + "-604800" + tail}));
   EXPECT_EQ(problems_of(f, cal), "");
 }
 

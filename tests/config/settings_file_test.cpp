@@ -337,9 +337,11 @@ TEST(ShippedSettings, LoadsAndSetsEveryKey) {
         "daysfont", "currentdaycolor", "GRAY", "category_colors", "category_ignorecase",
         "calendar_colors", "eventdialogbg", "eventdialoginpbg", "eventdialogfg",
         "eventdialogfont", "eventdialogtextheight", "eventdialogtextwidth", "weekstart",
-        "localnames"})
+        "localnames", "reminders", "defaultreminder"})
     EXPECT_NE(v.find(key), nullptr) << key;
   EXPECT_EQ(*v.find("icspath"), Value("Calendars"));
+  EXPECT_EQ(*v.find("reminders"), Value(true));
+  EXPECT_EQ(*v.find("defaultreminder"), Value("15m"));
   EXPECT_TRUE(v.find("category_colors")->is_mapping());
   EXPECT_TRUE(v.find("calendar_colors")->is_mapping());
   EXPECT_EQ(v.find("minimumTkForEmojis")->as_sequence().size(), 3u);

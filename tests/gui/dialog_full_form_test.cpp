@@ -606,3 +606,61 @@ TEST_F(FullForm, TheRowsComeFromTheSettingAndTheDialog) {
 }
 
 }  // namespace
+
+// The Reminder row: a new timed event starts with defaultreminder, "+"
+// adds another; an event's own alarms show, an edit of another field keeps
+// them byte for byte, None removes one, and an alarm the row cannot show
+// (e-mail) is named and kept whatever the menus say.
+TEST_F(FullForm, TheReminderRowWritesAlarmsAndKeepsThoseItCannotShow) {
+  use_settings({{"fullform", Value(true)}, {"reminders", Value(true)}, {"defaultreminder", Value("15m")}},
+               testsupport::dialog_settings());
+  auto pick = [](const std::string& box, const std::string& value) {
+    call({box, "set", value});
+    call({"event", "generate", box, "<<ComboboxSelected>>"});
+    call({"update"});
+  };
+  create(Edate(1, 4, 2027), [&](const std::string& d) {
+    const std::string r = d + ".form.reminders";
+    set_text(d + ".form.summary", "Dentist");
+    set_times(d, {"2027-01-04", "09:00", "2027-01-04", "09:30", false, "Europe/Berlin"});
+    EXPECT_EQ(get(r + ".r0"), "15 minutes before");
+    call({r + ".plus", "invoke"});
+    pick(r + ".r1", "1 day before");
+    press(d, "Create");
+  });
+  ASSERT_EQ(events_of("home.ics").size(), 1u);
+  const auto alarms = events_of("home.ics")[0]->children("VALARM");
+  ASSERT_EQ(alarms.size(), 2u);
+  EXPECT_EQ(ical::serialize(*alarms[0]),
+            "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Dentist\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n");
+  EXPECT_EQ(alarms[1]->find("TRIGGER")->line(), "TRIGGER:-P1D");
+
+  const std::string email = "BEGIN:VALARM\r\nACTION:EMAIL\r\nX-KEEP;A=\"b;c\":as written\r\nDESCRIPTION:d\r\n"
+                            "SUMMARY:s\r\nATTENDEE:mailto:a@example.org\r\nTRIGGER;RELATED=END:PT0S\r\nEND:VALARM\r\n";
+  const std::string display = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Talk\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\n";
+  stdout_lines([&] {
+    mobrin::load_calendar_text("Calendars/work.ics", "work.ics",
+                               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:t\r\nSUMMARY:Talk\r\n"
+                               "DTSTART:20260310T100000\r\n" + display + email + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+  });
+  const EventDataPtr talk = stored(Edate(3, 10, 2026), "t");
+  ASSERT_TRUE(talk);
+  edit(talk, Edate(3, 10, 2026), [&](const std::string& d) {
+    EXPECT_EQ(get(d + ".form.reminders.r0"), "30 minutes before");
+    EXPECT_FALSE(tk::Interp::current().exists(d + ".form.reminders.r1"));
+    EXPECT_EQ(call({d + ".form.reminders.kept", "cget", "-text"}), "also kept: EMAIL alarm");
+    set_text(d + ".form.summary", "Talk, moved room");
+    press(d, "Update");
+  });
+  auto alarms_text = [&] {
+    std::string t;
+    for (const auto& a : talk->veventobj->children("VALARM")) t += ical::serialize(*a);
+    return t;
+  };
+  EXPECT_EQ(alarms_text(), display + email);
+  edit(talk, Edate(3, 10, 2026), [&](const std::string& d) {
+    pick(d + ".form.reminders.r0", "None");
+    press(d, "Update");
+  });
+  EXPECT_EQ(alarms_text(), email);
+}
