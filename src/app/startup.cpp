@@ -27,6 +27,7 @@
 #include "config/setting_keys.h"
 #include "config/settings_file.h"
 #include "config/settings_startup.h"
+#include "gui/calendars_transfer.h"
 #include "gui/desktop_notifier.h"
 #include "gui/folder_watch.h"
 #include "gui/import_dialog.h"
@@ -269,6 +270,7 @@ int run_program(const char* argv0, const std::vector<std::string>& import_files)
       const auto [first, last] = month_shown(start ? *start : ViewDateManager());
       prepare_shown_occurrences(first, last);
       tk::apply_screen_scaling(*interp);
+      add_calendars_transfer_buttons();
       build_main_window(start ? &*start : nullptr);
       start_folder_watch();
       start_reminders();

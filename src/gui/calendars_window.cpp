@@ -321,6 +321,12 @@ void refresh_calendars_window() {
 }
 
 void add_calendars_window_button(std::string label, std::function<void(const std::string& window)> action) {
+  // Added again, a button keeps its place and takes the new action.
+  for (ExtraButton& b : extra_buttons())
+    if (b.label == label) {
+      b.action = std::move(action);
+      return;
+    }
   extra_buttons().push_back({std::move(label), std::move(action)});
 }
 

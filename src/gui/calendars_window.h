@@ -67,6 +67,7 @@ void refresh_calendars_window();
 
 // A button added to the toolbar of every Calendars window opened from now
 // on (say "Import..." and "Export..."); `action` gets the window's path.
+// A label added again keeps its one button.
 void add_calendars_window_button(std::string label, std::function<void(const std::string& window)> action);
 
 }  // namespace mobrin

@@ -11,7 +11,7 @@
 #include "config/setting_keys.h"
 #include "gui/desktop_notifier.h"
 #include "gui/reminder_windows.h"
-#include "gui/save_now.h"
+#include "gui/quit_sequence.h"
 #include "gui/tk/command.h"
 #include "gui/tk/interp.h"
 #include "gui/tk/message_box.h"

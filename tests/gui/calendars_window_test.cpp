@@ -13,9 +13,11 @@
 
 #include "find/event_search.h"
 #include "gui/add_event_dialog.h"
+#include "gui/calendars_transfer.h"
 #include "gui/folder_watch.h"
 #include "gui/month_window.h"
 #include "gui/shown_occurrences.h"
+#include "gui/tk/command.h"
 #include "gui/window_updates.h"
 #include "store/edit.h"
 #include "store/file_io.h"
@@ -365,6 +367,35 @@ TEST_F(CalendarsWindowTest, ListFollowsEditsAndCalendarsAddedOnDisk) {
   ASSERT_FALSE(w->row_widget("Family.ics", "name").empty());
   EXPECT_EQ(cget(w->row_widget("Family.ics", "name"), "-text"), "Family");
   EXPECT_EQ(cget(w->row_widget("Family.ics", "count"), "-text"), "0 events");
+}
+
+// With import and export on, the window has Import... and Export...; Export...
+// takes every calendar to the file chosen in Tk's save dialog.
+TEST_F(CalendarsWindowTest, ExportButtonWritesEveryCalendarToTheChosenFile) {
+  testsupport::use_settings({{"calendarswindow", Value(true)},
+                             {"importexport", Value(true)},
+                             {"icspath", Value((tmp.path() / "Calendars").string())}},
+                            testsupport::dialog_settings());
+  mobrin::add_calendars_transfer_buttons();
+  auto w = open();
+  const std::string top = testsupport::find_toplevel("Mobrin: Calendars");
+  ASSERT_FALSE(top.empty());
+  EXPECT_FALSE(testsupport::find_button(top, "Import...").empty());
+  const std::string export_button = testsupport::find_button(top, "Export...");
+  ASSERT_FALSE(export_button.empty());
+  const fs::path target = tmp.path() / "everything.ics";
+  testsupport::when_dialog("Mobrin: Export", [&](const std::string& dialog) {
+    // Typed once the dialog has filled in its own first name.
+    tk::after_ms(300, [&, dialog](tk::Call&) {
+      testsupport::set_text(dialog + ".contents.f2.ent", target.string());
+      call({dialog + ".contents.f2.ok", "invoke"});
+    });
+  });
+  stdout_lines([&] { call({export_button, "invoke"}); });
+  const std::string text = slurp(target);
+  for (const char* uid : {"UID:w1\r\n", "UID:w2\r\n", "UID:h1\r\n"})
+    EXPECT_NE(text.find(uid), std::string::npos) << text;
+  call({"destroy", top});
 }
 
 }  // namespace
