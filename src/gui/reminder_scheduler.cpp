@@ -82,8 +82,10 @@ void answer(const DueReminder& r, ReminderAnswer a) {
   box.type = "ok";
   box.icon = "info";
   box.title = REMINDER_TITLE;
-  box.message = "\"" + reminder_summary(r) +
-                "\" was changed or deleted since this reminder came: nothing was written.";
+  // Appended piece by piece: GCC 12 warns falsely on "literal" + string.
+  box.message = "\"";
+  box.message += reminder_summary(r);
+  box.message += "\" was changed or deleted since this reminder came: nothing was written.";
   tk::message_box(tk::Interp::current(), box);
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,12 +79,14 @@ int title_height(int screen_dpi, const std::string& xft_dpi, const std::string& 
 
 // The top bar of a run at 192 dots per inch with `initwinsize`: the main
 // window's left and right edges, and each widget's left edge and width in
-// the order made (date entry, GoTo, Help, Find, Clone, Tandem, month title).
+// the order made (date entry, GoTo, Help, Find, Calendars (on in the shipped
+// settings), Clone, Tandem, month title).
 struct TopBar {
   int left = 0, right = 0;
   std::vector<std::pair<int, int>> widgets;
 };
-const char* const TOP_BAR_NAMES[] = {"date entry", "GoTo", "Help", "Find", "Clone", "Tandem", "month title"};
+const char* const TOP_BAR_NAMES[] = {"date entry", "GoTo",  "Help",   "Find",
+                                     "Calendars",  "Clone", "Tandem", "month title"};
 
 TopBar top_bar_at_192(const std::string& initwinsize) {
   TempDir tmp;
@@ -108,11 +111,14 @@ TopBar top_bar_at_192(const std::string& initwinsize) {
       if (bars.empty()) continue;
       now.left = x.origin(root).first;
       now.right = now.left + x.size(root).first;
-      const auto in_bar = x.children(bars.front());
-      if (in_bar.size() != 6) return TopBar{};
-      std::vector<unsigned long> widgets(in_bar.begin(), in_bar.begin() + 4);
-      for (const unsigned long w : x.children(in_bar[4])) widgets.push_back(w);
-      widgets.push_back(in_bar[5]);
+      // The bar's widgets, and those of the frame holding Clone and Tandem.
+      std::vector<unsigned long> widgets;
+      for (const unsigned long w : x.children(bars.front())) {
+        const auto inner = x.children(w);
+        if (inner.empty()) widgets.push_back(w);
+        widgets.insert(widgets.end(), inner.begin(), inner.end());
+      }
+      if (widgets.size() != std::size(TOP_BAR_NAMES)) return TopBar{};
       for (const unsigned long w : widgets) now.widgets.emplace_back(x.origin(w).first, x.size(w).first);
       return now;
     }
@@ -124,7 +130,7 @@ TopBar top_bar_at_192(const std::string& initwinsize) {
     usleep(100 * 1000);
     if (run.out().find("Got month unhide") == std::string::npos) continue;
     const TopBar now = read();
-    const bool settled = now.widgets.size() == 7 && now.right == bar.right && now.widgets == bar.widgets;
+    const bool settled = now.widgets.size() == std::size(TOP_BAR_NAMES) && now.right == bar.right && now.widgets == bar.widgets;
     same = settled ? same + 1 : 0;
     bar = now;
   }
@@ -137,10 +143,10 @@ TEST(HiDpi, ASizeInPixelsGrowsSoThatTheTopBarFitsAt192DotsPerInch) {
   const TopBar natural = top_bar_at_192("~");
   // A size in pixels meant at 96 dots per inch: at 192 the bar needs twice as much.
   const TopBar sized = top_bar_at_192("700x500");
-  ASSERT_EQ(natural.widgets.size(), 7u);
-  ASSERT_EQ(sized.widgets.size(), 7u);
+  ASSERT_EQ(natural.widgets.size(), std::size(TOP_BAR_NAMES));
+  ASSERT_EQ(sized.widgets.size(), std::size(TOP_BAR_NAMES));
   EXPECT_GE(sized.right - sized.left, 1400);
-  for (std::size_t i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < std::size(TOP_BAR_NAMES); ++i) {
     const auto [left, width] = sized.widgets[i];
     EXPECT_GE(left, sized.left) << TOP_BAR_NAMES[i];
     EXPECT_LE(left + width, sized.right) << TOP_BAR_NAMES[i];
