@@ -82,10 +82,12 @@ void answer(const DueReminder& r, ReminderAnswer a) {
   box.type = "ok";
   box.icon = "info";
   box.title = REMINDER_TITLE;
-  // Appended piece by piece: GCC 12 warns falsely on "literal" + string.
-  box.message = "\"";
-  box.message += reminder_summary(r);
-  box.message += "\" was changed or deleted since this reminder came: nothing was written.";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "\"" + string.
+  const std::string summary = reminder_summary(r);
+  std::string message(1, '"');
+  message.append(summary);
+  message.append("\" was changed or deleted since this reminder came: nothing was written.");
+  box.message = std::move(message);
   tk::message_box(tk::Interp::current(), box);
 }
 
