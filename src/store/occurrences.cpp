@@ -159,6 +159,19 @@ struct OccurrenceIndex::Data {
   void read_calendar(const CalendarLooks& c, bool hides_none, EventReader& reader, std::vector<Event>& events);
   // Puts the events into `singles` (by the day of their start) and `series`.
   void file_events(std::vector<Event>& events);
+
+  // Reads at once into `events` the event `vevent` of calendar `key`.
+  void read_at_once_into(const std::string& key, const ical::ComponentPtr& vevent, EventReader& reader,
+                         std::vector<Event>& events);
+  // After an edit of asked calendar `key`: drops what is held of the events
+  // with UID `uid` (a series with its overrides, or the versions of one
+  // event) and reads them again from the calendar as it is now.
+  void read_uid_again(const std::string& key, const std::string& uid, EventReader& reader, bool expandrepeats);
+  // Files `events` among those already held.
+  void file_more(std::vector<Event>& events);
+  // The positions of the held events filed under `date` after that date's
+  // records moved up or down.
+  void renumber(const Edate& date);
 };
 
 namespace {
@@ -384,22 +397,27 @@ void OccurrenceIndex::Data::read_calendar(const CalendarLooks& c, bool hides_non
       continue;
     }
     if (asked) read_at_once.insert(vevent.get());
-    const Props props = gather(*vevent);
-    const auto start = ical::parse_date_or_datetime(props.dtstart->value());
-    Edate date = Edate::from_datetime(*start);
-    // One hidden in the table by a later one with the same uid and date
-    // gets a record of its own, as it occurs all the same.
-    std::size_t position = 0;
-    EventDataPtr record = filed_record(vevent, date, position);
-    if (!record) {
-      try {
-        record = make_event_record(key, vevent, date);
-      } catch (const std::exception&) {
-        continue;  // not loadable, so not shown
-      }
-    }
-    events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}, props));
+    read_at_once_into(key, vevent, reader, events);
   }
+}
+
+void OccurrenceIndex::Data::read_at_once_into(const std::string& key, const ical::ComponentPtr& vevent,
+                                              EventReader& reader, std::vector<Event>& events) {
+  const Props props = gather(*vevent);
+  const auto start = ical::parse_date_or_datetime(props.dtstart->value());
+  Edate date = Edate::from_datetime(*start);
+  // One hidden in the table by a later one with the same uid and date
+  // gets a record of its own, as it occurs all the same.
+  std::size_t position = 0;
+  EventDataPtr record = filed_record(vevent, date, position);
+  if (!record) {
+    try {
+      record = make_event_record(key, vevent, date);
+    } catch (const std::exception&) {
+      return;  // not loadable, so not shown
+    }
+  }
+  events.push_back(reader.read(record, {&record->calendar, record->orderby, day_number(date), position}, props));
 }
 
 namespace {
@@ -458,6 +476,98 @@ void OccurrenceIndex::Data::file_events(std::vector<Event>& events) {
   for (const auto& [day, i] : by_day) {
     singles.push_back(std::move(events[i]));
     single_first_day.push_back(day);
+  }
+}
+
+void OccurrenceIndex::Data::file_more(std::vector<Event>& events) {
+  for (Event& e : events) {
+    if (!e.record) continue;
+    if (e.series) {
+      series.push_back(std::move(e));
+      continue;
+    }
+    const std::int64_t start_day = day_of(e.start.wall);
+    longest_single_days =
+        std::max(longest_single_days, day_of(e.start.wall + std::max<CivilSeconds>(e.duration, 0)) - start_day + 1);
+    const auto at = std::upper_bound(single_first_day.begin(), single_first_day.end(), start_day);
+    singles.insert(singles.begin() + (at - single_first_day.begin()), std::move(e));
+    single_first_day.insert(at, start_day);
+  }
+}
+
+namespace {
+
+// The UID of `vevent` as written, if it has one.
+std::optional<std::string_view> uid_of(const ical::Component& vevent) {
+  for (const auto& item : vevent.items())
+    if (const auto* prop = std::get_if<ical::Property>(&item); prop && prop->name() == "UID") return prop->value();
+  return std::nullopt;
+}
+
+}  // namespace
+
+void OccurrenceIndex::Data::read_uid_again(const std::string& key, const std::string& uid, EventReader& reader,
+                                           bool expandrepeats) {
+  // Out with what was read of it; record uids of UIDs without escapes are
+  // the UIDs as written.
+  auto of_uid = [&](const Event& e) { return e.record->calendar == key && e.record->uid == uid; };
+  for (const Event& e : series)
+    if (of_uid(e)) read_at_once.erase(e.record->veventobj.get());
+  std::erase_if(series, of_uid);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < singles.size(); ++i) {
+    if (of_uid(singles[i])) {
+      read_at_once.erase(singles[i].record->veventobj.get());
+      continue;
+    }
+    if (kept != i) {
+      singles[kept] = std::move(singles[i]);
+      single_first_day[kept] = single_first_day[i];
+    }
+    ++kept;
+  }
+  singles.resize(kept);
+  single_first_day.resize(kept);
+
+  // In again as the constructor reads them: one plain version when asked,
+  // the rest at once.
+  const ical::ComponentPtr* tree = CalendarsTable.find(key);
+  if (!tree || !*tree) return;
+  const std::vector<std::size_t>& hashes = uid_hashes.at(key);
+  const auto same = std::equal_range(hashes.begin(), hashes.end(), std::hash<std::string_view>()(uid));
+  const bool single_version = same.second - same.first < 2;
+  std::vector<Event> events;
+  for (const auto& item : (*tree)->items()) {
+    const auto* child = std::get_if<ical::ComponentPtr>(&item);
+    if (!child || (*child)->name() != "VEVENT" || uid_of(**child) != std::string_view(uid)) continue;
+    // A version the index held out of sight (superseded, cancelled) is
+    // noted as read at once all the same: it is read anew here.
+    read_at_once.erase(child->get());
+    const QuickLook look = quick_look(**child, expandrepeats);
+    if (!look.usable_start) continue;
+    if (look.read_when_asked && single_version) {
+      reader.resolve_zones(key, look.dtstart, look.dtend);
+      continue;
+    }
+    read_at_once.insert(child->get());
+    read_at_once_into(key, *child, reader, events);
+  }
+  drop_superseded(events);
+  if (expandrepeats) join_overrides(events);
+  file_more(events);
+}
+
+void OccurrenceIndex::Data::renumber(const Edate& date) {
+  const std::int64_t day = day_number(date);
+  auto at_date = [&](const EventDataPtr& record, Order& order) {
+    if (order.date != day) return;
+    std::size_t position = 0;
+    if (filed_record(record->veventobj, date, position)) order.position = position;
+  };
+  for (Event& e : singles) at_date(e.record, e.order);
+  for (Event& e : series) {
+    at_date(e.record, e.order);
+    for (Event::Range& r : e.ranges) at_date(r.record, r.order);
   }
 }
 
@@ -627,26 +737,22 @@ bool OccurrenceIndex::take_in(const std::string& calendar, const ical::Component
   // Without repeats, spans and zones the index holds nothing: the table is read.
   if (!settings_.expandrepeats && !settings_.spandays && !settings_.localzones) return true;
   const auto hashes = data_->uid_hashes.find(calendar);
-  if (hashes == data_->uid_hashes.end()) return false;
+  if (hashes == data_->uid_hashes.end()) return false;  // a calendar read at once whole
   std::vector<std::size_t>& sorted = hashes->second;
   auto uid_hash = [](const QuickLook& look) { return std::hash<std::string_view>()(look.uid); };
-  // Only what the index never read: an event it holds (a series, another
-  // version, one read at once) changes what it keeps.
   std::optional<QuickLook> gone, new_one;
-  if (left) {
-    gone = quick_look(*left, settings_.expandrepeats);
-    if (data_->read_at_once.contains(left) || !gone->usable_start || !gone->read_when_asked) return false;
-  }
-  if (came) {
-    new_one = quick_look(*came, settings_.expandrepeats);
-    if (!new_one->usable_start || !new_one->read_when_asked) return false;
-    if (new_one->has_uid) {
-      if (new_one->uid.find('\\') != std::string_view::npos) return false;
-      const std::size_t h = uid_hash(*new_one);
-      const bool same_uid = gone && gone->has_uid && uid_hash(*gone) == h;
-      if (!same_uid && std::binary_search(sorted.begin(), sorted.end(), h)) return false;  // another version
-    }
-  }
+  if (left) gone = quick_look(*left, settings_.expandrepeats);
+  if (came) new_one = quick_look(*came, settings_.expandrepeats);
+  // An event without a UID is found again by its component alone: only a
+  // plain one, read when asked, is taken in.
+  auto plain = [](const QuickLook& look) { return look.usable_start && look.read_when_asked; };
+  if (gone && !gone->has_uid && (data_->read_at_once.contains(left) || !plain(*gone))) return false;
+  if (new_one && !new_one->has_uid && !plain(*new_one)) return false;
+  // A UID with escapes may equal another written otherwise.
+  auto escaped = [](const std::optional<QuickLook>& look) {
+    return look && look->has_uid && look->uid.find('\\') != std::string_view::npos;
+  };
+  if (escaped(gone) || escaped(new_one)) return false;
   if (gone && gone->has_uid) {
     const auto at = std::lower_bound(sorted.begin(), sorted.end(), uid_hash(*gone));
     if (at == sorted.end() || *at != uid_hash(*gone)) return false;  // not the event the index saw
@@ -656,7 +762,22 @@ bool OccurrenceIndex::take_in(const std::string& calendar, const ical::Component
     const std::size_t h = uid_hash(*new_one);
     sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), h), h);
   }
-  if (came) EventReader(settings_, data_->zones).resolve_zones(calendar, new_one->dtstart, new_one->dtend);
+  data_->read_at_once.erase(left);
+  data_->by_record.clear();  // it points into the events about to move
+
+  // The events of the UIDs touched (a series with its overrides, the
+  // versions of one event) are read again from the calendar.
+  EventReader reader(settings_, data_->zones);
+  std::vector<std::string> uids;
+  if (gone && gone->has_uid) uids.emplace_back(gone->uid);
+  if (new_one && new_one->has_uid && (uids.empty() || uids.front() != new_one->uid)) uids.emplace_back(new_one->uid);
+  for (const std::string& uid : uids) data_->read_uid_again(calendar, uid, reader, settings_.expandrepeats);
+  if (new_one && !new_one->has_uid) reader.resolve_zones(calendar, new_one->dtstart, new_one->dtend);
+
+  // The records filed beside them moved up or down their dates.
+  for (const auto& look : {gone, new_one})
+    if (look && look->usable_start)
+      data_->renumber(Edate::from_datetime(*ical::parse_date_or_datetime(look->dtstart->value())));
   return true;
 }
 

@@ -1,10 +1,13 @@
 // A kept index that takes in one event's edit must answer exactly as one
-// made anew from the changed store, and must refuse (so that it is made
-// again) every edit that touches what it holds rather than reads when asked.
+// made anew from the changed store (a series with its overrides, the
+// versions of one event and plain events alike), and must refuse (so that
+// it is made again) what it cannot find again: an edit of a calendar it
+// read whole at once, or of a UID written with escapes.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,13 +49,18 @@ EventDataPtr filed(const Edate& day, const std::string& uid) {
   return r ? *r : nullptr;
 }
 
-// What a month shows, one line per occurrence.
+std::string day_text(const std::optional<Edate>& day) { return day ? day->as_string() : "none"; }
+
+// What a month shows, one line per occurrence, with the days Find would
+// jump to for each record shown.
 std::vector<std::string> shown(const mobrin::OccurrenceIndex& index) {
   std::vector<std::string> lines;
   for (const auto& day : index.days(Edate(2, 25, 2024), Edate(4, 6, 2024)))
     for (const auto& o : day.occurrences)
       lines.push_back(day.date.as_string() + " " + o.record->calendar + " " + o.record->uid + " " +
-                      (mobrin::shows_start_time(o) ? mobrin::start_time_text(o) : "-") + " " + o.record->summary);
+                      (mobrin::shows_start_time(o) ? mobrin::start_time_text(o) : "-") + " " + o.record->summary +
+                      " first " + day_text(index.first_day_of(*o.record)) + " next " +
+                      day_text(index.next_day_of(*o.record, Edate(3, 10, 2024))));
   return lines;
 }
 
@@ -96,6 +104,7 @@ class OccurrenceTakeIn : public storetest::StoreTest {
         calendar(event("s1", ":20240305T100000", "DTEND:20240305T110000\r\n") +
                  event("s2", ";VALUE=DATE:20240306") +
                  event("weekly", ":20240301T080000", "RRULE:FREQ=WEEKLY;COUNT=6\r\n") +
+                 event("weekly", ":20240315T093000", "RECURRENCE-ID:20240315T080000\r\n") +
                  event("v", ":20240307T100000", "SEQUENCE:1\r\n") + event("v", ":20240308T100000", "SEQUENCE:2\r\n") +
                  event("long", ";VALUE=DATE:20240311", "DTEND;VALUE=DATE:20240316\r\n")));
     // Two events of one uid and date: the table files one, so this
@@ -110,11 +119,12 @@ class OccurrenceTakeIn : public storetest::StoreTest {
   }
 };
 
-TEST_F(OccurrenceTakeIn, TakesInPlainEditsAsANewIndexWouldShowThemAndRefusesTheRest) {
+TEST_F(OccurrenceTakeIn, TakesInEditsAsANewIndexWouldShowThemAndRefusesWhatItCannotFindAgain) {
   struct Case {
     const char* what;
     std::function<Done()> edit;
     bool taken;
+    std::function<Done()> then = nullptr;  // a second edit of the same change
   };
   const Case cases[] = {
       {"a new timed event in another zone",
@@ -130,13 +140,51 @@ TEST_F(OccurrenceTakeIn, TakesInPlainEditsAsANewIndexWouldShowThemAndRefusesTheR
       {"an event with no UID", [] { return add("a.ics", "BEGIN:VEVENT\r\nDTSTART:20240312T100000\r\nEND:VEVENT\r\n"); },
        true},
       {"another event of a UID already there", [] { return add("a.ics", event("s2", ";VALUE=DATE:20240322")); },
-       false},
+       true},
       {"an event given a rule", [] { return replace(Edate(3, 5, 2024), "s1", event("s1", ":20240305T100000",
                                                                                     "RRULE:FREQ=DAILY\r\n")); },
-       false},
-      {"a series deleted", [] { return remove(Edate(3, 1, 2024), "weekly"); }, false},
-      {"one of two versions deleted", [] { return remove(Edate(3, 8, 2024), "v"); }, false},
-      {"an event of many days deleted", [] { return remove(Edate(3, 11, 2024), "long"); }, false},
+       true},
+      {"a series deleted", [] { return remove(Edate(3, 1, 2024), "weekly"); }, true},
+      {"a series' override deleted", [] { return remove(Edate(3, 15, 2024), "weekly"); }, true},
+      {"a series moved an hour later, its override kept",
+       [] {
+         return replace(Edate(3, 1, 2024), "weekly", event("weekly", ":20240301T090000", "RRULE:FREQ=WEEKLY;COUNT=6\r\n"));
+       },
+       true},
+      {"a series made daily and longer",
+       [] {
+         return replace(Edate(3, 1, 2024), "weekly",
+                        event("weekly", ":20240301T080000", "RRULE:FREQ=DAILY;COUNT=40\r\nDTEND:20240301T100000\r\n"));
+       },
+       true},
+      {"one date of a series moved to another day",
+       [] { return add("a.ics", event("weekly", ":20240323T120000", "RECURRENCE-ID:20240322T080000\r\n")); }, true},
+      {"a series split before its fourth date",
+       [] {
+         return replace(Edate(3, 1, 2024), "weekly",
+                        event("weekly", ":20240301T080000", "RRULE:FREQ=WEEKLY;UNTIL=20240321T235959Z\r\n"));
+       },
+       true,
+       [] {
+         return add("a.ics",
+                    event("later", ":20240322T070000", "RRULE:FREQ=WEEKLY;COUNT=3\r\nDTEND:20240322T080000\r\n"));
+       }},
+      {"a new series in another zone",
+       [] {
+         return add("a.ics", event("ny", ";TZID=America/New_York:20240302T210000",
+                                   "RRULE:FREQ=DAILY;INTERVAL=3;UNTIL=20240401T000000Z\r\n"));
+       },
+       true},
+      {"a series becoming a plain event",
+       [] { return replace(Edate(3, 1, 2024), "weekly", event("weekly", ":20240304T080000")); }, true},
+      {"one of two versions deleted", [] { return remove(Edate(3, 8, 2024), "v"); }, true},
+      {"an event of many days deleted", [] { return remove(Edate(3, 11, 2024), "long"); }, true},
+      {"an event of many days moved",
+       [] {
+         return replace(Edate(3, 11, 2024), "long",
+                        event("long", ";VALUE=DATE:20240304", "DTEND;VALUE=DATE:20240309\r\n"));
+       },
+       true},
       {"an event of a calendar read at once", [] { return add("b.ics", event("b2", ":20240307T090000")); }, false},
       {"a UID with an escape", [] { return add("a.ics", event("x\\,y", ":20240307T090000")); }, false},
   };
@@ -149,14 +197,18 @@ TEST_F(OccurrenceTakeIn, TakesInPlainEditsAsANewIndexWouldShowThemAndRefusesTheR
     shown(kept);  // the kept one has answered before, as a window's has
     const Done done = c.edit();
     ASSERT_EQ(kept.take_in(done.calendar, done.left, done.came), c.taken);
+    if (c.then) {
+      const Done second = c.then();
+      ASSERT_TRUE(kept.take_in(second.calendar, second.left, second.came));
+    }
     if (c.taken) {
       EXPECT_EQ(shown(kept), shown(mobrin::OccurrenceIndex(on)));
     }
   }
 }
 
-// A delete and its undo, and a move and its undo, each taken in one after
-// the other: the index follows the store through a run of edits.
+// Deletes, moves and a series' change, and their undos, each taken in one
+// after the other: the index follows the store through a run of edits.
 TEST_F(OccurrenceTakeIn, FollowsARunOfEditsAndTheirUndos) {
   const mobrin::ViewSettings on{true, true, true, true};
   mobrin::OccurrenceIndex kept(on);
@@ -173,6 +225,9 @@ TEST_F(OccurrenceTakeIn, FollowsARunOfEditsAndTheirUndos) {
   };
   take(StoreEdit::remove(filed(Edate(3, 5, 2024), "s1")));
   take(StoreEdit::replace(filed(Edate(3, 6, 2024), "s2"), vevent(event("s2", ";VALUE=DATE:20240402"))));
+  take(StoreEdit::replace(filed(Edate(3, 1, 2024), "weekly"),
+                          vevent(event("weekly", ":20240302T080000", "RRULE:FREQ=WEEKLY;COUNT=3\r\n"))));
+  take(StoreEdit::remove(filed(Edate(3, 15, 2024), "weekly")));
   while (!undos.empty()) {
     const StoreEdit undo = undos.back();
     undos.pop_back();
