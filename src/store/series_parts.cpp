@@ -19,7 +19,10 @@ namespace {
 
 bool has_uid(const ical::Component& vevent, const std::string& uid) {
   const ical::Property* p = vevent.find("UID");
-  return p && ical::text_unescape(p->value()) == uid;
+  if (!p) return false;
+  // Most UIDs hold no escape: compared as written, with nothing copied.
+  const std::string_view raw = p->value();
+  return raw.find('\\') == std::string_view::npos ? raw == uid : ical::text_unescape(raw) == uid;
 }
 
 }  // namespace

@@ -158,22 +158,19 @@ std::vector<StoreEdit> series_edits(const EventDataPtr& record, const ical::Comp
                                     const EventFields& date_before, const EventFields& after, bool keep_rule) {
   const ical::ComponentPtr& tree = calendar_of(*record);
   auto changed = std::make_shared<ical::Component>(*series);
-  std::vector<ical::ComponentPtr> overrides;
+  std::vector<ical::ComponentPtr> originals, overrides;
   std::vector<ical::Component*> override_parts;
   for (const ical::ComponentPtr& vevent : events_with_uid(*tree, record->uid)) {
     if (!vevent->has("RECURRENCE-ID")) continue;
+    originals.push_back(vevent);
     overrides.push_back(std::make_shared<ical::Component>(*vevent));
     override_parts.push_back(overrides.back().get());
   }
   change_series(*changed, override_parts, date_before, after, keep_rule, record->calendar, *tree);
   std::vector<StoreEdit> edits{StoreEdit::replace(record_holding(record->calendar, *series), changed)};
-  std::size_t i = 0;
-  for (const ical::ComponentPtr& vevent : events_with_uid(*tree, record->uid)) {
-    if (!vevent->has("RECURRENCE-ID")) continue;
-    const ical::ComponentPtr& copy = overrides[i++];
-    if (copy->find("RECURRENCE-ID")->line() != vevent->find("RECURRENCE-ID")->line())
-      edits.push_back(StoreEdit::replace(record_holding(record->calendar, *vevent), copy));
-  }
+  for (std::size_t i = 0; i < originals.size(); ++i)
+    if (overrides[i]->find("RECURRENCE-ID")->line() != originals[i]->find("RECURRENCE-ID")->line())
+      edits.push_back(StoreEdit::replace(record_holding(record->calendar, *originals[i]), overrides[i]));
   return edits;
 }
 
