@@ -6,6 +6,7 @@
 #include "gui/tk/interp.h"
 #include "ical/datetime.h"
 #include "store/date_entry.h"
+#include "store/locale_settings.h"
 
 namespace mobrin {
 namespace {
@@ -77,9 +78,10 @@ RepeatFields::RepeatFields(std::string frame_, const EventFields& f, bool custom
   in.call({path("count"), "insert", 0, std::to_string(shown.ends == RepeatEnds::AfterCount ? shown.count : 10)});
 
   in.call({"frame", path("days")});
-  // Monday first, as most weeks are read.
-  for (int i = 1; i <= 7; ++i) {
-    const int d = i % 7;
+  // From the first day of the user's week, as the month grid shows it.
+  const int first_day = week_start();
+  for (int i = 0; i < 7; ++i) {
+    const int d = (first_day + i) % 7;
     weekday_vars_[d] = std::make_unique<tk::Variable>(in, shown.weekdays[d] ? "1" : "0");
     const std::string box = path("days") + ".d" + std::to_string(d);
     in.call({"checkbutton", box, "-text", DAY_LABELS[d], "-variable", weekday_vars_[d]->name(), "-command", changed});

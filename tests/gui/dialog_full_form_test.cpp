@@ -520,6 +520,10 @@ TEST_F(FullForm, TheRepeatRowWritesASeriesAndKeepsACustomRule) {
     set_text(d + ".form.summary", "Standup");
     set_times(d, {"2027-01-04", "09:00", "2027-01-04", "09:15", false, "Europe/Berlin"});
     pick(r + ".freq", "Weekly");
+    // The boxes go from the first day of the week, as the month grid does.
+    const std::string days = r + ".days";
+    EXPECT_EQ(call({"pack", "slaves", days}), days + ".d0 " + days + ".d1 " + days + ".d2 " + days + ".d3 " + days +
+                                                 ".d4 " + days + ".d5 " + days + ".d6");
     EXPECT_EQ(call({"set", call({r + ".days.d1", "cget", "-variable"})}), "1") << "the start's weekday is ticked";
     call({r + ".days.d1", "invoke"});  // unticked: refused
     press(d, "Create");
@@ -562,6 +566,19 @@ TEST_F(FullForm, TheRepeatRowWritesASeriesAndKeepsACustomRule) {
     press(d, "Update");
   });
   EXPECT_FALSE(odd->veventobj->has("RRULE"));
+}
+
+// With the week starting on Monday the Repeat row's boxes start there too.
+TEST_F(FullForm, TheRepeatRowsWeekdaysStartOnTheUsersFirstDay) {
+  use_settings({{"fullform", Value(true)}, {"weekstart", Value("monday")}}, testsupport::dialog_settings());
+  std::string order;
+  create(Edate(1, 4, 2027), [&](const std::string& d) {
+    const std::string r = d + ".form.repeat";
+    std::istringstream boxes(call({"pack", "slaves", r + ".days"}));
+    for (std::string box; boxes >> box;) order += (order.empty() ? "" : " ") + box.substr(box.rfind('.') + 1);
+    press(d, "Cancel");
+  });
+  EXPECT_EQ(order, "d1 d2 d3 d4 d5 d6 d0");
 }
 
 TEST_F(FullForm, TheRowsComeFromTheSettingAndTheDialog) {
