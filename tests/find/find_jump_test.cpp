@@ -17,6 +17,7 @@
 #include "gui/shown_occurrences.h"
 #include "support/dialog_fixture.h"
 #include "support/locale_env.h"
+#include "support/zone_env.h"
 
 using namespace mobrin;
 using findtest::FindTest;
@@ -54,17 +55,12 @@ class FindJump : public FindTest {
  protected:
   void SetUp() override {
     FindTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    saved_tz = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Europe/London", 1);
-    tzset();
+    zone.emplace("Europe/London");
     std::ofstream(folder / "sport.ics", std::ios::binary) << SPORT;
   }
   void TearDown() override {
     FindTest::TearDown();
-    if (saved_tz) setenv("TZ", saved_tz->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    zone.reset();
   }
   void views(bool on) {
     testsupport::use_settings({{"icspath", Value(folder.string())},
@@ -111,7 +107,7 @@ class FindJump : public FindTest {
       out.push_back(testsupport::entry_text(e));
     return out;
   }
-  std::optional<std::string> saved_tz;
+  std::optional<testsupport::ZoneEnvironment> zone;
 };
 
 TEST_F(FindJump, APickGoesToTheDayTheWindowShowsTheEventOn) {

@@ -31,6 +31,7 @@
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
 #include "support/reference_dates.h"
+#include "support/zone_env.h"
 
 using mobrin::AddEventDialog;
 using mobrin::Edate;
@@ -109,18 +110,13 @@ class FullForm : public testsupport::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    saved_tz = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
+    zone.emplace("Europe/Berlin");
     use_settings({{"fullform", Value(true)}}, testsupport::dialog_settings());
     load("home.ics", {});
   }
   void TearDown() override {
     DialogTest::TearDown();
-    if (saved_tz) setenv("TZ", saved_tz->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    zone.reset();
   }
   void create(const Edate& day, std::function<void(const std::string&)> step) {
     when_dialog(CREATE, std::move(step));
@@ -163,7 +159,7 @@ class FullForm : public testsupport::DialogTest {
     std::ofstream(path, std::ios::binary) << ical::serialize(calendar(name));
     return path.string();
   }
-  std::optional<std::string> saved_tz;
+  std::optional<testsupport::ZoneEnvironment> zone;
 };
 
 std::string uid_of(const ical::Component& e) { return std::string(e.find("UID")->value()); }

@@ -20,6 +20,7 @@
 #include "store/view_settings.h"
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
+#include "support/zone_env.h"
 
 using mobrin::Edate;
 using mobrin::EventDataPtr;
@@ -79,10 +80,7 @@ class OccurrenceViewTest : public testsupport::DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     // The computer's zone is London's, whatever the test machine's is.
-    const char* tz = std::getenv("TZ");
-    saved_tz = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Europe/London", 1);
-    tzset();
+    zone.emplace("Europe/London");
     view(true);
     stdout_lines([] { mobrin::load_calendar_text("Calendars/work.ics", "work.ics", CALENDAR); });
     series = stored(Edate(3, 3, 2025), "weekly-1");
@@ -90,9 +88,7 @@ class OccurrenceViewTest : public testsupport::DialogTest {
   }
   void TearDown() override {
     DialogTest::TearDown();
-    if (saved_tz) setenv("TZ", saved_tz->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    zone.reset();
   }
   void view(bool on, Value::Mapping more = {}) {
     Value::Mapping changes{{"expandrepeats", Value(on)},
@@ -115,7 +111,7 @@ class OccurrenceViewTest : public testsupport::DialogTest {
     return "";
   }
   EventDataPtr series;
-  std::optional<std::string> saved_tz;
+  std::optional<testsupport::ZoneEnvironment> zone;
 };
 
 TEST_F(OccurrenceViewTest, RepeatsAndSpansShowOnEveryDayWithTheirTimes) {

@@ -17,6 +17,7 @@
 #include "store/undo_history.h"
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
+#include "support/zone_env.h"
 
 using mobrin::Edate;
 using mobrin::EventDataPtr;
@@ -69,10 +70,7 @@ class SeriesRemovalTest : public testsupport::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    saved_tz = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Europe/London", 1);
-    tzset();
+    zone.emplace("Europe/London");
     use_settings({{"expandrepeats", Value(true)},
                   {"spandays", Value(true)},
                   {"localzones", Value(true)},
@@ -81,9 +79,7 @@ class SeriesRemovalTest : public testsupport::DialogTest {
   }
   void TearDown() override {
     DialogTest::TearDown();
-    if (saved_tz) setenv("TZ", saved_tz->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    zone.reset();
   }
   static std::string calendar_file() { return ical::serialize(**mobrin::CalendarsTable.find("work.ics")); }
   // The record and entry of the first event of uid w1 in March's `day`.
@@ -95,7 +91,7 @@ class SeriesRemovalTest : public testsupport::DialogTest {
     }
     return {};
   }
-  std::optional<std::string> saved_tz;
+  std::optional<testsupport::ZoneEnvironment> zone;
 };
 
 TEST_F(SeriesRemovalTest, EveryDateOfTheSeriesAsksAndTakesWhatWasChosen) {

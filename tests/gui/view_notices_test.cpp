@@ -13,6 +13,7 @@
 #include "store/load.h"
 #include "store/view_notices.h"
 #include "support/dialog_fixture.h"
+#include "support/zone_env.h"
 
 using mobrin::Value;
 using testsupport::stdout_lines;
@@ -36,10 +37,7 @@ class ViewNoticesTest : public testsupport::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    saved_tz = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Europe/London", 1);
-    tzset();
+    zone.emplace("Europe/London");
     use_settings({{"expandrepeats", Value(true)},
                   {"spandays", Value(true)},
                   {"localzones", Value(true)},
@@ -50,15 +48,13 @@ class ViewNoticesTest : public testsupport::DialogTest {
   void TearDown() override {
     DialogTest::TearDown();
     for (const char* key : {"work.ics", "home.ics"}) mobrin::forget_view_notices(key);
-    if (saved_tz) setenv("TZ", saved_tz->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    zone.reset();
   }
   void load(const std::string& key, const std::string& text) {
     stdout_lines([&] { mobrin::load_calendar_text("Calendars/" + key, key, text); });
   }
   bool line_shown() { return in().call({"winfo", "manager", ".viewnotices_line"}) == "pack"; }
-  std::optional<std::string> saved_tz;
+  std::optional<testsupport::ZoneEnvironment> zone;
 };
 
 TEST_F(ViewNoticesTest, OneLineNamesWhatCannotBeShownAndOpensTheList) {

@@ -23,6 +23,7 @@
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
 #include "support/reference_dates.h"
+#include "support/zone_env.h"
 
 using mobrin::Edate;
 using mobrin::EventDataPtr;
@@ -61,18 +62,13 @@ class DragMoveTest : public testsupport::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    saved_tz = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "Europe/London", 1);
-    tzset();
+    zone.emplace("Europe/London");
     settings({});
     stdout_lines([] { mobrin::load_calendar_text("Calendars/work.ics", "work.ics", CALENDAR); });
   }
   void TearDown() override {
     DialogTest::TearDown();
-    if (saved_tz) setenv("TZ", saved_tz->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    zone.reset();
   }
   // The dialog settings with repeats, spans, zones and times shown, dragging on, and `changes`.
   static void settings(Value::Mapping changes) {
@@ -133,7 +129,7 @@ class DragMoveTest : public testsupport::DialogTest {
     ASSERT_EQ(now, entry);
   }
 
-  std::optional<std::string> saved_tz;
+  std::optional<testsupport::ZoneEnvironment> zone;
   long time_ = 5000000;
 };
 
