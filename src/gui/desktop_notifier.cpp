@@ -36,6 +36,9 @@ struct State {
   int next_key = 1;
   std::map<int, Open> open;  // by our key, which the callbacks carry
   bool pumping = false;
+  // A pump timer runs only while this lives: closing every notification
+  // ends the timer, so that the next notification starts a pump of its own.
+  std::shared_ptr<const int> pump_guard;
 };
 
 State& state() {
@@ -53,11 +56,15 @@ void schedule_pump() {
   State& s = state();
   if (s.pumping) return;
   s.pumping = true;
-  tk::after_ms(PUMP_MS, [](tk::Call&) {
-    state().pumping = false;
-    pump();
-    if (!state().open.empty()) schedule_pump();
-  });
+  if (!s.pump_guard) s.pump_guard = std::make_shared<const int>(0);
+  tk::after_ms(
+      PUMP_MS,
+      [](tk::Call&) {
+        state().pumping = false;
+        pump();
+        if (!state().open.empty()) schedule_pump();
+      },
+      s.pump_guard);
 }
 
 int key_of(gpointer data) { return static_cast<int>(reinterpret_cast<std::intptr_t>(data)); }
@@ -132,6 +139,8 @@ void close_desktop_notifications() {
     notify_notification_close(o.notification.get(), nullptr);
   }
   s.open.clear();
+  s.pump_guard.reset();
+  s.pumping = false;
   if (s.initialised) notify_uninit();
   s.initialised = false;
 }
