@@ -1,6 +1,7 @@
 #include "gui/reminder_scheduler.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -127,9 +128,18 @@ void stop_reminders() {
   s.rung.clear();
 }
 
-void reminders_store_changed() {
+void reminders_store_changed(const StoreEdit& done, const ical::Component* left) {
   Scheduler& s = sched();
-  s.finder.reset();
+  if (done.kind == StoreEdit::Kind::Calendar) {
+    s.finder.reset();
+  } else if (s.finder) {
+    // The edit is made: a finder that cannot take it in is made anew at the next look.
+    try {
+      s.finder->take_in(done.record->calendar, left, done.kind == StoreEdit::Kind::Remove ? nullptr : done.component);
+    } catch (const std::exception&) {
+      s.finder.reset();
+    }
+  }
   if (s.running && s.first_look_done && tk::Interp::exists()) schedule_look(0);
 }
 

@@ -281,6 +281,27 @@ TEST_F(ReminderTest, AnEventDeletedBeforeItsReminderNeverRings) {
   EXPECT_EQ(reminders_rung(), 1u);
 }
 
+TEST_F(ReminderTest, AnEventMovedAfterTheFirstLookRingsAtItsNewTimeOnly) {
+  testsupport::use_private_session_bus();
+  load(event("Moved", T0 + 60 * 60, before("PT15M")) + event("Later", T0 + 90 * 60, before("PT15M")));
+  start_at(T0);
+  // The alarms read at the first look take in the edit.
+  const EventDataPtr record = *EventsTable.at(Edate(12, 18, 2026)).find("Moved");
+  auto moved = ical::deep_copy(*record->veventobj);
+  moved->replace(ical::Property("DTSTART", "", format_utc_moment(T0 + 20 * 60)));
+  apply(StoreEdit::replace(record, moved));
+  testsupport::pump();
+  look_at(T0 + 5 * 60 + 1);
+  const auto shown = windows_titled(REMINDER_TITLE);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(in().call({shown[0] + ".summary", "cget", "-text"}), "Moved");
+  // Its old moment passes without a second ring; the other still rings.
+  look_at(T0 + 45 * 60 + 1);
+  EXPECT_EQ(reminders_rung(), 1u);
+  look_at(T0 + 75 * 60 + 1);
+  EXPECT_EQ(reminders_rung(), 2u);
+}
+
 TEST_F(ReminderTest, OffWhenTheSettingIsMissing) {
   testsupport::use_settings({});
   load(event("Quiet", T0 - 120, before("PT0S")));
