@@ -13,6 +13,9 @@ namespace mobrin {
 
 namespace {
 
+// The freedesktop sound theme's name for an alarm going off.
+constexpr const char* ALARM_SOUND_NAME = "alarm-clock-elapsed";
+
 // How often GLib's queue is looked at while a notification is open: an
 // answer shows within a fifth of a second, and no timer runs otherwise.
 constexpr int PUMP_MS = 200;
@@ -94,7 +97,8 @@ bool service_has_actions() {
 
 }  // namespace
 
-bool notify_desktop(const std::string& summary, const std::string& body, ReminderAnswerFn on_answer) {
+bool notify_desktop(const std::string& summary, const std::string& body, ReminderAnswerFn on_answer,
+                    NotificationSound sound) {
   State& s = state();
   if (!s.initialised) {
     if (!notify_init(PROGRAM)) return false;
@@ -108,6 +112,7 @@ bool notify_desktop(const std::string& summary, const std::string& body, Reminde
   const int key = s.next_key++;
   notify_notification_set_timeout(n.get(), NOTIFY_EXPIRES_NEVER);
   notify_notification_set_urgency(n.get(), NOTIFY_URGENCY_NORMAL);
+  if (sound == NotificationSound::Alarm) notify_notification_set_hint_string(n.get(), "sound-name", ALARM_SOUND_NAME);
   notify_notification_add_action(n.get(), "snooze5", "Snooze 5 min", on_action, data_of(key), nullptr);
   notify_notification_add_action(n.get(), "snooze15", "Snooze 15 min", on_action, data_of(key), nullptr);
   notify_notification_add_action(n.get(), "dismiss", "Dismiss", on_action, data_of(key), nullptr);

@@ -98,10 +98,14 @@ void dismiss_all(const std::vector<DueReminder>& all) {
 }
 
 void ring_one(const DueReminder& r, UtcSeconds now) {
-  // A sound alarm's own sound file is not played: the display's bell stands for it.
-  if (r.alarm.action == "AUDIO") tk::Interp::current().try_call({"bell"});
+  // A sound alarm's own sound file (calendar data) is never played: the
+  // desktop plays its theme's alarm sound, or the display's bell rings.
+  const bool audio = r.alarm.action == "AUDIO";
   auto on_answer = [r](ReminderAnswer a) { answer(r, a); };
-  if (notify_desktop(reminder_summary(r), reminder_body(r, now), on_answer)) return;
+  if (notify_desktop(reminder_summary(r), reminder_body(r, now), on_answer,
+                     audio ? NotificationSound::Alarm : NotificationSound::None))
+    return;
+  if (audio) tk::Interp::current().try_call({"bell"});
   show_reminder_window(r, now, on_answer);
 }
 
