@@ -39,6 +39,10 @@ struct State {
   int next_key = 1;
   std::map<int, Open> open;  // by our key, which the callbacks carry
   bool pumping = false;
+  // A close starts the pumping afresh: a pump timer from before it (or one
+  // cancelled since, which never clears `pumping`) must not keep the next
+  // notification's answers waiting.
+  unsigned pump_generation = 0;
 };
 
 State& state() {
@@ -56,10 +60,12 @@ void schedule_pump() {
   State& s = state();
   if (s.pumping) return;
   s.pumping = true;
-  tk::after_ms(PUMP_MS, [](tk::Call&) {
-    state().pumping = false;
+  tk::after_ms(PUMP_MS, [generation = s.pump_generation](tk::Call&) {
+    State& now = state();
+    if (generation != now.pump_generation) return;
+    now.pumping = false;
     pump();
-    if (!state().open.empty()) schedule_pump();
+    if (!now.open.empty()) schedule_pump();
   });
 }
 
@@ -137,6 +143,8 @@ void close_desktop_notifications() {
     notify_notification_close(o.notification.get(), nullptr);
   }
   s.open.clear();
+  ++s.pump_generation;
+  s.pumping = false;
   if (s.initialised) notify_uninit();
   s.initialised = false;
 }
