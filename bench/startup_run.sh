@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Start-up as a user meets it, with the four view settings on and off: the
-# whole `mobrin` process over the generated 10,000-event calendar, from its
-# start to the trace line "Got month unhide" that the main window's first map
-# writes, under a private Xvfb. Runs alternate between the two settings so a
-# busy moment of the machine falls on both; prints the medians of wall time
-# and of the process's CPU time (all its threads) and their ratios.
-# Usage: bench/startup_run.sh [build-dir] [runs]  (default: build-bench, 21)
+# Start-up as a user meets it, with some settings on and off and every other
+# one as shipped: the whole `mobrin` process over the generated 10,000-event
+# calendar (a third of its events with an alarm), from its start to the
+# trace line "Got month unhide" that the main window's first map writes,
+# under a private Xvfb. Runs alternate between on and off so a busy moment
+# of the machine falls on both; prints the medians of wall time and of the
+# process's CPU time (all its threads) and their ratios.
+# Usage: bench/startup_run.sh [build-dir] [runs] [views|reminders]
+#   (default: build-bench, 21, views). views: the four view settings;
+#   reminders: the setting `reminders`.
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build-bench}
 runs=${2:-21}
+what=${3:-views}
+case "$what" in
+  views) settings='expandrepeats|spandays|localzones|showtimes' ;;
+  reminders) settings='reminders' ;;
+  *) echo "usage: $0 [build-dir] [runs] [views|reminders]" >&2; exit 2 ;;
+esac
 # shellcheck source=lib.sh
 . "$src/bench/lib.sh"
 bench_build "$build" bench_calendar_file
@@ -20,13 +29,16 @@ ensure_packages python3  # times each run and reaps it
 work=$(mktemp -d)
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 "$build/bench/bench_calendar_file" 10000 >"$work/bench.ics"
-for views in on off; do
-  mkdir -p "$work/$views/Calendars"
-  ln -s "$build/src/mobrin" "$work/$views/mobrin"
-  ln -s "$work/bench.ics" "$work/$views/Calendars/bench.ics"
-  value=$([ "$views" = on ] && echo true || echo false)
-  sed -E "s/^(expandrepeats|spandays|localzones|showtimes): .*/\1: $value/" "$src/data/mobrin_configs.yaml" \
-    >"$work/$views/mobrin_configs.yaml"
+for side in on off; do
+  mkdir -p "$work/$side/Calendars"
+  ln -s "$build/src/mobrin" "$work/$side/mobrin"
+  ln -s "$work/bench.ics" "$work/$side/Calendars/bench.ics"
+  value=$([ "$side" = on ] && echo true || echo false)
+  sed -E "s/^($settings): .*/\1: $value/" "$src/data/mobrin_configs.yaml" >"$work/$side/mobrin_configs.yaml"
+  # Each setting switched must be in the shipped file, or the runs compare nothing.
+  for key in ${settings//|/ }; do
+    grep -qx "$key: $value" "$work/$side/mobrin_configs.yaml" || { echo "$key is not in the shipped settings" >&2; exit 1; }
+  done
 done
 
 # One start-up: prints "WALL_MS CPU_MS". The CPU time is the process's
@@ -48,19 +60,21 @@ print(f"{wall * 1000:.1f} {(usage.ru_utime + usage.ru_stime) * 1000:.1f}")
 PY
 }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 start_once "$work/off" >/dev/null  # the first run warms the file cache and the fonts
 for i in $(seq "$runs"); do
-  for views in on off; do
-    start_once "$work/$views" >>"$work/times.$views"
+  for side in on off; do
+    start_once "$work/$side" >>"$work/times.$side"
   done
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "== Start-up to the main window shown, 10,000 events, $runs runs each, alternating (median; ms)"
-printf '%-10s %10s %10s\n' views wall cpu
-for views in off on; do
-  printf '%-10s %10s %10s\n' "$views" "$(cut -d' ' -f1 "$work/times.$views" | median)" \
-    "$(cut -d' ' -f2 "$work/times.$views" | median)"
+echo "   $what on and off; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-10s %10s %10s\n' "$what" wall cpu
+for side in off on; do
+  printf '%-10s %10s %10s\n' "$side" "$(cut -d' ' -f1 "$work/times.$side" | median)" \
+    "$(cut -d' ' -f2 "$work/times.$side" | median)"
 done
 paste "$work/times.off" "$work/times.on" >"$work/pairs"
 printf '%-10s %10s %10s\n' "on / off" \

@@ -13,6 +13,9 @@ namespace mobrin {
 
 namespace {
 
+// The freedesktop sound theme's name for an alarm going off.
+constexpr const char* ALARM_SOUND_NAME = "alarm-clock-elapsed";
+
 // How often GLib's queue is looked at while a notification is open: an
 // answer shows within a fifth of a second, and no timer runs otherwise.
 constexpr int PUMP_MS = 200;
@@ -36,9 +39,10 @@ struct State {
   int next_key = 1;
   std::map<int, Open> open;  // by our key, which the callbacks carry
   bool pumping = false;
-  // A pump timer runs only while this lives: closing every notification
-  // ends the timer, so that the next notification starts a pump of its own.
-  std::shared_ptr<const int> pump_guard;
+  // A close starts the pumping afresh: a pump timer from before it (or one
+  // cancelled since, which never clears `pumping`) must not keep the next
+  // notification's answers waiting.
+  unsigned pump_generation = 0;
 };
 
 State& state() {
@@ -56,15 +60,13 @@ void schedule_pump() {
   State& s = state();
   if (s.pumping) return;
   s.pumping = true;
-  if (!s.pump_guard) s.pump_guard = std::make_shared<const int>(0);
-  tk::after_ms(
-      PUMP_MS,
-      [](tk::Call&) {
-        state().pumping = false;
-        pump();
-        if (!state().open.empty()) schedule_pump();
-      },
-      s.pump_guard);
+  tk::after_ms(PUMP_MS, [generation = s.pump_generation](tk::Call&) {
+    State& now = state();
+    if (generation != now.pump_generation) return;
+    now.pumping = false;
+    pump();
+    if (!now.open.empty()) schedule_pump();
+  });
 }
 
 int key_of(gpointer data) { return static_cast<int>(reinterpret_cast<std::intptr_t>(data)); }
@@ -101,7 +103,8 @@ bool service_has_actions() {
 
 }  // namespace
 
-bool notify_desktop(const std::string& summary, const std::string& body, ReminderAnswerFn on_answer) {
+bool notify_desktop(const std::string& summary, const std::string& body, ReminderAnswerFn on_answer,
+                    NotificationSound sound) {
   State& s = state();
   if (!s.initialised) {
     if (!notify_init(PROGRAM)) return false;
@@ -115,6 +118,7 @@ bool notify_desktop(const std::string& summary, const std::string& body, Reminde
   const int key = s.next_key++;
   notify_notification_set_timeout(n.get(), NOTIFY_EXPIRES_NEVER);
   notify_notification_set_urgency(n.get(), NOTIFY_URGENCY_NORMAL);
+  if (sound == NotificationSound::Alarm) notify_notification_set_hint_string(n.get(), "sound-name", ALARM_SOUND_NAME);
   notify_notification_add_action(n.get(), "snooze5", "Snooze 5 min", on_action, data_of(key), nullptr);
   notify_notification_add_action(n.get(), "snooze15", "Snooze 15 min", on_action, data_of(key), nullptr);
   notify_notification_add_action(n.get(), "dismiss", "Dismiss", on_action, data_of(key), nullptr);
@@ -139,7 +143,7 @@ void close_desktop_notifications() {
     notify_notification_close(o.notification.get(), nullptr);
   }
   s.open.clear();
-  s.pump_guard.reset();
+  ++s.pump_generation;
   s.pumping = false;
   if (s.initialised) notify_uninit();
   s.initialised = false;

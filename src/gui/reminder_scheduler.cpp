@@ -1,6 +1,7 @@
 #include "gui/reminder_scheduler.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -97,10 +98,14 @@ void dismiss_all(const std::vector<DueReminder>& all) {
 }
 
 void ring_one(const DueReminder& r, UtcSeconds now) {
-  // A sound alarm's own sound file is not played: the display's bell stands for it.
-  if (r.alarm.action == "AUDIO") tk::Interp::current().try_call({"bell"});
+  // A sound alarm's own sound file (calendar data) is never played: the
+  // desktop plays its theme's alarm sound, or the display's bell rings.
+  const bool audio = r.alarm.action == "AUDIO";
   auto on_answer = [r](ReminderAnswer a) { answer(r, a); };
-  if (notify_desktop(reminder_summary(r), reminder_body(r, now), on_answer)) return;
+  if (notify_desktop(reminder_summary(r), reminder_body(r, now), on_answer,
+                     audio ? NotificationSound::Alarm : NotificationSound::None))
+    return;
+  if (audio) tk::Interp::current().try_call({"bell"});
   show_reminder_window(r, now, on_answer);
 }
 
@@ -127,9 +132,18 @@ void stop_reminders() {
   s.rung.clear();
 }
 
-void reminders_store_changed() {
+void reminders_store_changed(const StoreEdit& done, const ical::Component* left) {
   Scheduler& s = sched();
-  s.finder.reset();
+  if (done.kind == StoreEdit::Kind::Calendar) {
+    s.finder.reset();
+  } else if (s.finder) {
+    // The edit is made: a finder that cannot take it in is made anew at the next look.
+    try {
+      s.finder->take_in(done.record->calendar, left, done.kind == StoreEdit::Kind::Remove ? nullptr : done.component);
+    } catch (const std::exception&) {
+      s.finder.reset();
+    }
+  }
   if (s.running && s.first_look_done && tk::Interp::exists()) schedule_look(0);
 }
 

@@ -10,6 +10,9 @@
 // a run. A store edit or a calendar read again makes it look again at once.
 #include <cstddef>
 
+#include "ical/component.h"
+#include "store/store_edit.h"
+
 namespace mobrin {
 
 // Whether the setting `reminders` is on.
@@ -20,8 +23,10 @@ bool reminders_enabled();
 void start_reminders();
 // Stops looking and forgets what rang (tests).
 void stop_reminders();
-// The store changed: what is due is found again, soon.
-void reminders_store_changed();
+// The store changed by `done` (see StoreEditListener; `left` the component
+// that left): the kept alarms take in one event's edit, a whole calendar's
+// change reads them all again, and what is due is found again, soon.
+void reminders_store_changed(const StoreEdit& done, const ical::Component* left);
 // One look now, as the timer makes it.
 void check_reminders_now();
 

@@ -137,7 +137,7 @@ void listen_to_store_edits() {
     // the notice names: the notice goes (a delete shows its own after).
     hide_delete_notices();
     // What is due may have changed with it.
-    reminders_store_changed();
+    reminders_store_changed(done, left);
     // The kept occurrences first learn the edit, or are forgotten.
     if (done.kind == Kind::Calendar)
       forget_shown_occurrences();

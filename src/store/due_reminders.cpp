@@ -40,38 +40,53 @@ std::string value_text(const ical::DateTimeValue& v) {
 }  // namespace
 
 struct ReminderFinder::Data {
-  OccurrenceIndex index{reminder_settings()};
+  std::unique_ptr<OccurrenceIndex> index = std::make_unique<OccurrenceIndex>(reminder_settings());
   std::unordered_map<const ical::Component*, EventAlarms> events;
   // How far before and after its occurrence's start an alarm can ring.
+  // They only grow: one too wide makes a question look at a few more days,
+  // never answer differently.
   std::int64_t lead = 0, lag = 0;
   bool any_relative = false;
+
+  // Keeps the ringing alarms of `vevent` of `calendar`, if it has any.
+  void read_event(const std::string& calendar, const ical::ComponentPtr& vevent);
 };
+
+void ReminderFinder::Data::read_event(const std::string& calendar, const ical::ComponentPtr& vevent) {
+  if (vevent->name() != "VEVENT" || !vevent->has_child("VALARM")) return;
+  // A cancelled event is shown, struck through by some, but not rung.
+  if (const ical::Property* status = vevent->find("STATUS"); status && iequals(status->value(), "CANCELLED"))
+    return;
+  std::vector<Alarm> alarms = read_alarms(*vevent);
+  std::erase_if(alarms, [](const Alarm& a) { return !a.rings(); });
+  if (alarms.empty()) return;
+  for (const Alarm& a : alarms) {
+    if (a.trigger.anchor == AlarmTrigger::Anchor::Absolute) continue;
+    any_relative = true;
+    const std::int64_t last = a.trigger.offset + static_cast<std::int64_t>(a.repeat) * a.interval;
+    lead = std::max(lead, std::min(REMINDER_REACH, -a.trigger.offset));
+    // An end lies after the start by the event's length: a week is
+    // allowed for it within the reach.
+    const std::int64_t end_extra = a.trigger.anchor == AlarmTrigger::Anchor::End ? 7 * 86400 : 0;
+    lag = std::max(lag, std::min(REMINDER_REACH, last + end_extra));
+  }
+  events.insert_or_assign(vevent.get(), EventAlarms{calendar, vevent, std::move(alarms)});
+}
 
 ReminderFinder::ReminderFinder() : data_(std::make_unique<Data>()) {
   for (const auto& [name, tree] : CalendarsTable) {
     if (!tree) continue;
-    for (const ical::Component::Item& item : tree->items()) {
-      const auto* child = std::get_if<ical::ComponentPtr>(&item);
-      if (!child || (*child)->name() != "VEVENT" || !(*child)->has_child("VALARM")) continue;
-      // A cancelled event is shown, struck through by some, but not rung.
-      if (const ical::Property* status = (*child)->find("STATUS"); status && iequals(status->value(), "CANCELLED"))
-        continue;
-      std::vector<Alarm> alarms = read_alarms(**child);
-      std::erase_if(alarms, [](const Alarm& a) { return !a.rings(); });
-      if (alarms.empty()) continue;
-      for (const Alarm& a : alarms) {
-        if (a.trigger.anchor == AlarmTrigger::Anchor::Absolute) continue;
-        data_->any_relative = true;
-        const std::int64_t last = a.trigger.offset + static_cast<std::int64_t>(a.repeat) * a.interval;
-        data_->lead = std::max(data_->lead, std::min(REMINDER_REACH, -a.trigger.offset));
-        // An end lies after the start by the event's length: a week is
-        // allowed for it within the reach.
-        const std::int64_t end_extra = a.trigger.anchor == AlarmTrigger::Anchor::End ? 7 * 86400 : 0;
-        data_->lag = std::max(data_->lag, std::min(REMINDER_REACH, last + end_extra));
-      }
-      data_->events.emplace(child->get(), EventAlarms{name, *child, std::move(alarms)});
-    }
+    for (const ical::Component::Item& item : tree->items())
+      if (const auto* child = std::get_if<ical::ComponentPtr>(&item)) data_->read_event(name, *child);
   }
+}
+
+void ReminderFinder::take_in(const std::string& calendar, const ical::Component* left,
+                             const ical::ComponentPtr& came) {
+  if (left) data_->events.erase(left);
+  if (came) data_->read_event(calendar, came);
+  if (!data_->index->take_in(calendar, left, came.get()))
+    data_->index = std::make_unique<OccurrenceIndex>(reminder_settings());
 }
 
 ReminderFinder::~ReminderFinder() = default;
@@ -133,7 +148,7 @@ std::vector<DueReminder> ReminderFinder::between(UtcSeconds from, UtcSeconds to)
     const std::int64_t day = 86400;
     const Edate first = local_day(from - data_->lag - day);
     const Edate last = local_day(to + data_->lead + day);
-    for (const DayOccurrences& d : data_->index.days(first, last)) {
+    for (const DayOccurrences& d : data_->index->days(first, last)) {
       for (const Occurrence& o : d.occurrences) {
         if (!o.first_day || !o.record || !o.record->veventobj) continue;
         const auto found = data_->events.find(o.record->veventobj.get());
@@ -154,7 +169,9 @@ std::vector<DueReminder> ReminderFinder::between(UtcSeconds from, UtcSeconds to)
   }
   std::stable_sort(out.begin(), out.end(), [](const DueReminder& a, const DueReminder& b) {
     if (a.due != b.due) return a.due < b.due;
-    return a.summary < b.summary;
+    if (a.summary != b.summary) return a.summary < b.summary;
+    // The same order however the finder came to know the events.
+    return a.key < b.key;
   });
   return out;
 }

@@ -47,12 +47,20 @@ class ReminderFinder {
   ReminderFinder& operator=(const ReminderFinder&) = delete;
 
   // The moments in [from, to] of every ringing alarm, acknowledged ones
-  // left out, in order of time (then summary).
+  // left out, in order of time (then summary, then key).
   std::vector<DueReminder> between(UtcSeconds from, UtcSeconds to) const;
   // The first such moment after `after`, looking up to `horizon` ahead.
   std::optional<UtcSeconds> next_after(UtcSeconds after, std::int64_t horizon = 86400) const;
   // Whether any event of the store has a ringing alarm.
   bool any() const;
+
+  // Takes in one event's edit of calendar `calendar`, just made in the
+  // store (`left` the component that left it, `came` the one that joined
+  // it, either null), so that it answers as one made anew would: only that
+  // event's alarms are read, and the occurrence index is told of the edit
+  // (made again when it cannot take it in). A whole calendar's change
+  // needs a new finder.
+  void take_in(const std::string& calendar, const ical::Component* left, const ical::ComponentPtr& came);
 
  private:
   struct Data;

@@ -281,6 +281,52 @@ TEST_F(ReminderTest, AnEventDeletedBeforeItsReminderNeverRings) {
   EXPECT_EQ(reminders_rung(), 1u);
 }
 
+TEST_F(ReminderTest, AnEventMovedAfterTheFirstLookRingsAtItsNewTimeOnly) {
+  testsupport::use_private_session_bus();
+  load(event("Moved", T0 + 60 * 60, before("PT15M")) + event("Later", T0 + 90 * 60, before("PT15M")));
+  start_at(T0);
+  // The alarms read at the first look take in the edit.
+  const EventDataPtr record = *EventsTable.at(Edate(12, 18, 2026)).find("Moved");
+  auto moved = ical::deep_copy(*record->veventobj);
+  moved->replace(ical::Property("DTSTART", "", format_utc_moment(T0 + 20 * 60)));
+  apply(StoreEdit::replace(record, moved));
+  testsupport::pump();
+  look_at(T0 + 5 * 60 + 1);
+  const auto shown = windows_titled(REMINDER_TITLE);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(in().call({shown[0] + ".summary", "cget", "-text"}), "Moved");
+  // Its old moment passes without a second ring; the other still rings.
+  look_at(T0 + 45 * 60 + 1);
+  EXPECT_EQ(reminders_rung(), 1u);
+  look_at(T0 + 75 * 60 + 1);
+  EXPECT_EQ(reminders_rung(), 2u);
+}
+
+TEST_F(ReminderTest, AnAudioAlarmAsksTheDesktopForItsAlarmSoundNeverTheCalendarsFile) {
+  testsupport::NotificationDaemonDouble daemon;
+  load(event("Kettle", T0 + 10 * 60,
+             "BEGIN:VALARM\r\nACTION:AUDIO\r\nATTACH;FMTTYPE=audio/basic:file:///tmp/not-this.wav\r\n"
+             "TRIGGER:-PT10M\r\nEND:VALARM\r\n") +
+       event("Quiet", T0 + 10 * 60, before("PT10M")));
+  start_at(T0 - 60);
+  look_at(T0 + 1);
+  EXPECT_EQ(toplevels(), 0u);
+  ASSERT_EQ(open_desktop_notifications(), 2u);
+  std::string kettle, quiet;
+  std::istringstream lines(daemon.log());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" Notify ") == std::string::npos) continue;
+    if (line.find("Kettle") != std::string::npos) kettle = line;
+    if (line.find("Quiet") != std::string::npos) quiet = line;
+  }
+  ASSERT_FALSE(kettle.empty()) << daemon.log();
+  ASSERT_FALSE(quiet.empty()) << daemon.log();
+  EXPECT_NE(kettle.find("sound-name"), std::string::npos) << kettle;
+  EXPECT_NE(kettle.find("alarm-clock-elapsed"), std::string::npos) << kettle;
+  EXPECT_EQ(kettle.find("not-this.wav"), std::string::npos) << kettle;
+  EXPECT_EQ(quiet.find("sound-name"), std::string::npos) << quiet;
+}
+
 TEST_F(ReminderTest, OffWhenTheSettingIsMissing) {
   testsupport::use_settings({});
   load(event("Quiet", T0 - 120, before("PT0S")));

@@ -5,12 +5,16 @@
 // that undo takes them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ical/parse.h"
 #include "ical/write.h"
 #include "store/civil_time.h"
 #include "store/due_reminders.h"
@@ -211,6 +215,177 @@ TEST_F(Reminders, AnEventDeletedOrChangedHasNoStaleReminder) {
   const std::string before = bytes();
   EXPECT_FALSE(dismiss_reminder(found[0], utc(2026, 12, 18, 9, 50)));
   EXPECT_EQ(bytes(), before);
+}
+
+// A finder kept across edits, told of each one as the windows' listener
+// tells the scheduler's, must answer as a finder made anew.
+class KeptFinder : public Reminders {
+ protected:
+  // The calendar loaded afresh, a finder made of it, and every edit told to it.
+  void start() {
+    set_store_edit_listener(nullptr);
+    undo_history() = UndoHistory();
+    undo_history().start_recording();
+    load_calendar_text(
+        "r.ics", "r.ics",
+        calendar(event("single", ":20261218T100000Z", display(":-PT15M")) +
+                 event("plain", ":20261219T100000Z", "") +
+                 // Tuesdays at 09:00 Berlin; the 22nd moved to 11:00.
+                 event("weekly", ";TZID=Europe/Berlin:20261215T090000",
+                       "RRULE:FREQ=WEEKLY;COUNT=4\r\n" + display(":-PT10M")) +
+                 event("weekly", ";TZID=Europe/Berlin:20261222T110000",
+                       "RECURRENCE-ID;TZID=Europe/Berlin:20261222T090000\r\n" + display(":-PT10M")) +
+                 // Daily, floating, rung at each end.
+                 event("daily", ":20261214T070000", "DTEND:20261214T080000\r\nRRULE:FREQ=DAILY;COUNT=10\r\n" +
+                       display(";RELATED=END:PT0S")) +
+                 event("absolute", ":20261230T100000Z", display(";VALUE=DATE-TIME:20261220T120000Z"))));
+    kept = std::make_unique<ReminderFinder>();
+    set_store_edit_listener([this](const StoreEdit& done, const std::optional<Edate>&, const ical::Component* left) {
+      if (done.kind == StoreEdit::Kind::Calendar) kept = std::make_unique<ReminderFinder>();
+      else kept->take_in(done.record->calendar, left, done.kind == StoreEdit::Kind::Remove ? nullptr : done.component);
+    });
+  }
+  void TearDown() override {
+    set_store_edit_listener(nullptr);
+    kept.reset();
+    Reminders::TearDown();
+  }
+
+  static std::vector<std::string> described(const ReminderFinder& finder) {
+    std::vector<std::string> lines;
+    for (const DueReminder& r : finder.between(utc(2026, 12, 13, 0), utc(2027, 1, 10, 0))) {
+      const ical::DateTimeValue& s = r.local_start;
+      std::string key = r.key;
+      std::replace(key.begin(), key.end(), '\n', '|');
+      lines.push_back(format_utc_moment(r.due) + " " + r.summary + " #" + std::to_string(r.alarm.index) + " from " +
+                      std::to_string(s.month) + "-" + std::to_string(s.day) + " " + std::to_string(s.hour) + ":" +
+                      std::to_string(s.minute) + (r.record && r.record->veventobj == r.vevent ? " own" : " series") +
+                      " key " + key);
+    }
+    if (const auto next = finder.next_after(utc(2026, 12, 20, 12), 10 * 86400))
+      lines.push_back("next " + format_utc_moment(*next));
+    return lines;
+  }
+  static std::string listed(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
+
+  // The event of r.ics with `uid`: its override with `overriding`, else the other.
+  static ical::ComponentPtr held(const std::string& uid, bool overriding = false) {
+    for (const auto& item : (*CalendarsTable.find("r.ics"))->items())
+      if (const auto* c = std::get_if<ical::ComponentPtr>(&item)) {
+        const ical::Property* u = (*c)->find("UID");
+        if ((*c)->name() == "VEVENT" && u && u->value() == uid && (*c)->has("RECURRENCE-ID") == overriding)
+          return *c;
+      }
+    ADD_FAILURE() << "no event " << uid;
+    return nullptr;
+  }
+  static ical::ComponentPtr parsed(const std::string& text) {
+    const ical::ComponentPtr cal = ical::parse_calendar(calendar(text));
+    for (const auto& item : cal->items())
+      if (const auto* c = std::get_if<ical::ComponentPtr>(&item)) return *c;
+    return nullptr;
+  }
+  static void replace_with(const std::string& uid, const std::string& text, bool overriding = false) {
+    const ical::ComponentPtr old = held(uid, overriding);
+    apply(StoreEdit::replace(record_holding("r.ics", *old), parsed(text)));
+  }
+  static void add_event(const std::string& text) {
+    auto record = std::make_shared<EventData>();
+    record->calendar = "r.ics";
+    apply(StoreEdit::add(record, parsed(text)));
+  }
+  DueReminder first_due_of(const std::string& summary) {
+    for (DueReminder& r : kept->between(utc(2026, 12, 13, 0), utc(2027, 1, 10, 0)))
+      if (r.summary == summary) return r;
+    ADD_FAILURE() << "nothing due for " << summary;
+    return {};
+  }
+
+  std::unique_ptr<ReminderFinder> kept;
+};
+
+TEST_F(KeptFinder, AfterEachEditAnswersAsAFinderMadeAnew) {
+  const std::string weekly_start = ";TZID=Europe/Berlin:20261215T090000";
+  const std::vector<std::pair<std::string, std::function<void()>>> edits = {
+      {"a single event moved",
+       [] { replace_with("single", event("single", ":20261221T150000Z", display(":-PT15M"))); }},
+      {"a single event deleted", [] { apply(StoreEdit::remove(record_holding("r.ics", *held("single")))); }},
+      {"a delete undone",
+       [] {
+         apply(StoreEdit::remove(record_holding("r.ics", *held("single"))));
+         ASSERT_TRUE(undo_history().undo());
+         // The answer must change: move the other one too.
+         replace_with("plain", event("plain", ":20261219T100000Z", display(":-PT1H")));
+       }},
+      {"an alarm given to an event without one",
+       [] { replace_with("plain", event("plain", ":20261219T100000Z", display(":-PT1H"))); }},
+      {"an event cancelled",
+       [] {
+         replace_with("single", event("single", ":20261218T100000Z", "STATUS:CANCELLED\r\n" + display(":-PT15M")));
+       }},
+      {"an event added", [] { add_event(event("new", ":20261224T180000Z", display(":-P1D"))); }},
+      {"a series' alarm changed",
+       [weekly_start] {
+         replace_with("weekly", event("weekly", weekly_start, "RRULE:FREQ=WEEKLY;COUNT=4\r\n" + display(":-PT2H")));
+       }},
+      {"a series' alarm removed",
+       [weekly_start] { replace_with("weekly", event("weekly", weekly_start, "RRULE:FREQ=WEEKLY;COUNT=4\r\n")); }},
+      {"a series' rule changed",
+       [weekly_start] {
+         replace_with("weekly", event("weekly", weekly_start, "RRULE:FREQ=DAILY;COUNT=20\r\n" + display(":-PT10M")));
+       }},
+      {"a series' alarm change undone",
+       [weekly_start] {
+         replace_with("weekly", event("weekly", weekly_start, "RRULE:FREQ=WEEKLY;COUNT=4\r\n" + display(":-PT2H")));
+         replace_with("single", event("single", ":20261221T150000Z", display(":-PT15M")));
+         ASSERT_TRUE(undo_history().undo());  // the single's move
+         ASSERT_TRUE(undo_history().undo());  // the series' alarm
+         replace_with("plain", event("plain", ":20261219T100000Z", display(":-PT1H")));
+       }},
+      {"an override's alarm changed",
+       [] {
+         replace_with("weekly",
+                      event("weekly", ";TZID=Europe/Berlin:20261222T110000",
+                            "RECURRENCE-ID;TZID=Europe/Berlin:20261222T090000\r\n" + display(":-PT45M")),
+                      true);
+       }},
+      {"an override deleted",
+       [] { apply(StoreEdit::remove(record_holding("r.ics", *held("weekly", true)))); }},
+      {"an override added",
+       [] {
+         add_event(event("weekly", ";TZID=Europe/Berlin:20261229T160000",
+                         "RECURRENCE-ID;TZID=Europe/Berlin:20261229T090000\r\n" + display(":-PT5M")));
+       }},
+      {"an absolute alarm moved",
+       [] {
+         replace_with("absolute", event("absolute", ":20261230T100000Z", display(";VALUE=DATE-TIME:20261222T120000Z")));
+       }},
+      {"a daily date dismissed",
+       [this] { ASSERT_TRUE(dismiss_reminder(first_due_of("daily"), utc(2026, 12, 14, 7, 1))); }},
+      {"a reminder snoozed",
+       [this] { ASSERT_TRUE(snooze_reminder(first_due_of("single"), utc(2026, 12, 18, 9, 46), 900)); }},
+      {"several edits in a row",
+       [this] {
+         ASSERT_TRUE(snooze_reminder(first_due_of("weekly"), utc(2026, 12, 15, 7, 51), 300));
+         replace_with("single", event("single", ":20261227T150000Z", display(":-PT15M")));
+         add_event(event("new", ":20261224T180000Z", display(":-P1D")));
+         apply(StoreEdit::remove(record_holding("r.ics", *held("absolute"))));
+       }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    start();
+    const std::vector<std::string> before = described(*kept);
+    edit();
+    const std::vector<std::string> after_kept = described(*kept);
+    const std::vector<std::string> after_anew = described(ReminderFinder());
+    EXPECT_NE(after_anew, before) << "the edit changed nothing due:\n" << listed(before);
+    EXPECT_EQ(after_kept, after_anew) << "kept:\n" << listed(after_kept) << "anew:\n" << listed(after_anew);
+  }
 }
 
 }  // namespace
