@@ -384,7 +384,7 @@ void OccurrenceIndex::Data::read_calendar(const CalendarLooks& c, bool hides_non
       continue;
     }
     if (asked) read_at_once.insert(vevent.get());
-    const Props props = gather(*vevent);
+    const VeventProps props = read_vevent_props(*vevent);
     const auto start = ical::parse_date_or_datetime(props.dtstart->value());
     Edate date = Edate::from_datetime(*start);
     // One hidden in the table by a later one with the same uid and date
