@@ -132,7 +132,8 @@ std::vector<UnreadableCalendar> parse_ics_files(LoadFor use) {
   trace("Parsing", folder);
   std::vector<UnreadableCalendar> unreadable;
   const std::vector<std::string> names = list_calendar_files(folder);
-  // A loaded calendar takes about five times its file's size in memory.
+  // A loaded calendar takes about five times its file's size in memory;
+  // room for six spares a second growth.
   std::uintmax_t total = 0;
   for (const std::string& name : names) {
     std::error_code ec;
