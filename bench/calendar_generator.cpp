@@ -50,7 +50,7 @@ void put_line(std::string& out, std::string_view line) {
 
 class Maker {
  public:
-  explicit Maker(unsigned seed) : rng_(seed) {}
+  Maker(unsigned seed, const Mix& mix) : rng_(seed), mix_(mix) {}
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
@@ -94,6 +94,10 @@ class Maker {
       put_line(out, buf);
       std::snprintf(buf, sizeof buf, "DTEND;TZID=%s:%sT%02d%02d00", zone, date, hour + 1, pick(4) * 15);
       put_line(out, buf);
+    } else if (mix_.every_timed_zoned) {
+      std::snprintf(buf, sizeof buf, "DTSTART;TZID=%s:%sT%02d0000", ZONES[pick(3)], date, hour);
+      put_line(out, buf);
+      put_line(out, "DURATION:PT1H30M");
     } else {
       std::snprintf(buf, sizeof buf, "DTSTART:%sT%02d0000Z", date, hour);
       put_line(out, buf);
@@ -109,7 +113,9 @@ class Maker {
     if (pick(3)) put_line(out, "LOCATION:" + words(2, true));
     if (const char* cat = CATEGORIES[pick(std::size(CATEGORIES))]; *cat)
       put_line(out, std::string("CATEGORIES:") + cat + (pick(4) == 0 ? ",extra" : ""));
-    if (pick(5) == 0) put_line(out, pick(2) ? "RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE" : "RRULE:FREQ=MONTHLY;BYMONTHDAY=15");
+    // The default draws one in five, as it always has, so its calendars stay the same.
+    const bool repeats = mix_.repeating_percent == 20 ? pick(5) == 0 : pick(100) < mix_.repeating_percent;
+    if (repeats) put_line(out, pick(2) ? "RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE" : "RRULE:FREQ=MONTHLY;BYMONTHDAY=15");
     put_line(out, "STATUS:CONFIRMED");
     put_line(out, "TRANSP:OPAQUE");
     if (pick(3) == 0) {
@@ -124,12 +130,13 @@ class Maker {
 
  private:
   std::mt19937 rng_;
+  Mix mix_;
 };
 
 }  // namespace
 
-std::string make_calendar(int events, unsigned seed) {
-  Maker maker(seed);
+std::string make_calendar(int events, unsigned seed, const Mix& mix) {
+  Maker maker(seed, mix);
   std::string out;
   out.reserve(static_cast<std::size_t>(events) * 640 + 4096);
   out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Generator//EN\r\nCALSCALE:GREGORIAN\r\n";

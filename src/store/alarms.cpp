@@ -6,6 +6,7 @@
 #include "ical/datetime.h"
 #include "ical/text.h"
 #include "store/civil_time.h"
+#include "store/duration_value.h"
 #include "store/occurrence_events.h"
 #include "store/zones.h"
 
@@ -27,7 +28,7 @@ std::optional<AlarmTrigger> read_trigger(const ical::Property& p) {
     t.at = *at;
     return t;
   }
-  const auto offset = occ::parse_duration(p.value());
+  const auto offset = parse_duration_seconds(p.value());
   if (!offset) return std::nullopt;
   const std::optional<std::string> related = p.param("RELATED");
   t.anchor = related && iequals(*related, "END") ? AlarmTrigger::Anchor::End : AlarmTrigger::Anchor::Start;
@@ -75,7 +76,7 @@ std::vector<Alarm> read_alarms(const ical::Component& vevent) {
     const ical::Property* repeat = c->find("REPEAT");
     const ical::Property* duration = c->find("DURATION");
     if (repeat && duration) {
-      const auto interval = occ::parse_duration(duration->value());
+      const auto interval = parse_duration_seconds(duration->value());
       int n = 0;
       for (char ch : repeat->value()) {
         if (ch < '0' || ch > '9') {

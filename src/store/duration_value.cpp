@@ -39,6 +39,12 @@ std::optional<DurationValue> parse_duration_value(std::string_view s) {
   return d;
 }
 
+std::optional<std::int64_t> parse_duration_seconds(std::string_view text) {
+  const auto d = parse_duration_value(text);
+  if (!d) return std::nullopt;
+  return d->days * 86400 + d->seconds;
+}
+
 std::string format_duration_value(const DurationValue& d) {
   const bool negative = d.days < 0 || d.seconds < 0;
   const std::int64_t days = negative ? -d.days : d.days;

@@ -14,44 +14,11 @@
 #include "store/duration_value.h"
 #include "store/event_texts.h"
 #include "store/identifiers.h"
+#include "store/vevent_props.h"
 #include "store/zones.h"
 
 namespace mobrin {
 namespace {
-
-using namespace std::string_view_literals;
-
-// The properties the fields come from, first occurrence of each.
-struct FieldProps {
-  const ical::Property* dtstart = nullptr;
-  const ical::Property* dtend = nullptr;
-  const ical::Property* duration = nullptr;
-  const ical::Property* summary = nullptr;
-  const ical::Property* description = nullptr;
-  const ical::Property* categories = nullptr;
-  const ical::Property* location = nullptr;
-  const ical::Property* rrule = nullptr;
-};
-
-FieldProps find_props(const ical::Component& vevent) {
-  FieldProps p;
-  for (const auto& item : vevent.items()) {
-    const auto* prop = std::get_if<ical::Property>(&item);
-    if (!prop) continue;
-    const std::string_view n = prop->name();
-    const ical::Property** slot = nullptr;
-    if (n == "DTSTART"sv) slot = &p.dtstart;
-    else if (n == "DTEND"sv) slot = &p.dtend;
-    else if (n == "DURATION"sv) slot = &p.duration;
-    else if (n == "SUMMARY"sv) slot = &p.summary;
-    else if (n == "DESCRIPTION"sv) slot = &p.description;
-    else if (n == "CATEGORIES"sv) slot = &p.categories;
-    else if (n == "LOCATION"sv) slot = &p.location;
-    else if (n == "RRULE"sv) slot = &p.rrule;
-    if (slot && !*slot) *slot = prop;
-  }
-  return p;
-}
 
 // "UTC" for a Z time, else its TZID, else "" (floating).
 std::string zone_of(const ical::Property& p) {
@@ -75,7 +42,7 @@ KnownZone known_zone(const std::string& name) {
 }
 
 // The last day of an all-day event starting on day `first`.
-std::int64_t last_day(const FieldProps& p, std::int64_t first) {
+std::int64_t last_day(const VeventProps& p, std::int64_t first) {
   std::int64_t last = first;
   if (p.dtend) {
     if (auto end = ical::parse_date_or_datetime(p.dtend->value())) {
@@ -94,7 +61,7 @@ std::int64_t last_day(const FieldProps& p, std::int64_t first) {
 }
 
 // The end of a timed event starting at wall time `start` in `zone`.
-CivilSeconds timed_end(const FieldProps& p, CivilSeconds start, const std::string& zone) {
+CivilSeconds timed_end(const VeventProps& p, CivilSeconds start, const std::string& zone) {
   if (p.dtend) {
     const auto end = ical::parse_date_or_datetime(p.dtend->value());
     if (!end) return start;
@@ -200,7 +167,7 @@ CivilSeconds civil_of(const WallTime& w) {
 }
 
 EventFields read_fields(const ical::Component& vevent) {
-  const FieldProps p = find_props(vevent);
+  const VeventProps p = read_vevent_props(vevent);
   const auto start = p.dtstart ? ical::parse_date_or_datetime(p.dtstart->value()) : std::nullopt;
   if (!start) throw std::invalid_argument("the event has no usable DTSTART");
   EventFields f;
@@ -208,7 +175,7 @@ EventFields read_fields(const ical::Component& vevent) {
   f.description = loaded_text(p.description);
   f.category = p.categories ? first_list_value(p.categories->value()) : std::string();
   f.location = p.location ? ical::text_unescape(p.location->value()) : std::string();
-  if (p.rrule) f.rrule = std::string(p.rrule->value());
+  if (!p.rrules.empty()) f.rrule = std::string(p.rrules.front()->value());
   f.reminders = vevent.children("VALARM");
   const CivilSeconds start_wall = civil_seconds(*start);
   f.all_day = !start->has_time;

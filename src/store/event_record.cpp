@@ -12,12 +12,11 @@
 #include "store/event_texts.h"
 #include "store/identifiers.h"
 #include "store/store_error.h"
+#include "store/vevent_props.h"
 #include "store/view_notices.h"
 
 namespace mobrin {
 namespace {
-
-using namespace std::string_view_literals;
 
 // A short quoted name for an event in messages, cut on a character boundary.
 std::string quoted(std::string_view text) {
@@ -44,40 +43,10 @@ std::optional<Edate> ordering_date(std::string_view raw) {
   return Edate::from_datetime(datetime_of(local));
 }
 
-// The properties a load reads, first occurrence of each, in one pass.
-struct EventProps {
-  const ical::Property* dtstart = nullptr;
-  const ical::Property* dtstamp = nullptr;
-  const ical::Property* uid = nullptr;
-  const ical::Property* created = nullptr;
-  const ical::Property* summary = nullptr;
-  const ical::Property* description = nullptr;
-  const ical::Property* categories = nullptr;
-};
-
-EventProps find_props(const ical::Component& vevent) {
-  EventProps p;
-  for (const auto& item : vevent.items()) {
-    const auto* prop = std::get_if<ical::Property>(&item);
-    if (!prop) continue;
-    const std::string_view n = prop->name();
-    const ical::Property** slot = nullptr;
-    if (n == "DTSTART"sv) slot = &p.dtstart;
-    else if (n == "DTSTAMP"sv) slot = &p.dtstamp;
-    else if (n == "UID"sv) slot = &p.uid;
-    else if (n == "CREATED"sv) slot = &p.created;
-    else if (n == "SUMMARY"sv) slot = &p.summary;
-    else if (n == "DESCRIPTION"sv) slot = &p.description;
-    else if (n == "CATEGORIES"sv) slot = &p.categories;
-    if (slot && !*slot) *slot = prop;
-  }
-  return p;
-}
-
 }  // namespace
 
 EventDataPtr EventRecordMaker::make_record(const ical::ComponentPtr& vevent, Edate& date) {
-  const EventProps p = find_props(*vevent);
+  const VeventProps p = read_vevent_props(*vevent);
   const std::string summary = loaded_text(p.summary);
   auto where = [&](int line) {
     std::string event = p.uid ? "event " + quoted(ical::text_unescape(p.uid->value()))

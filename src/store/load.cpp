@@ -1,9 +1,12 @@
 #include "store/load.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
 #include "base/ascii.h"
+#include "base/heap_room.h"
 #include "base/platform.h"
 #include "base/trace.h"
 #include "base/utf8.h"
@@ -20,6 +23,9 @@
 
 namespace mobrin {
 namespace {
+
+// Below this the heap's own growth is cheap enough.
+constexpr std::uintmax_t LARGE_LOAD_BYTES = 1u << 20;
 
 bool ends_with_ics(std::string_view name) {
   if (name.size() < 4) return false;
@@ -125,7 +131,17 @@ std::vector<UnreadableCalendar> parse_ics_files(LoadFor use) {
   const std::string folder = calendars_folder();
   trace("Parsing", folder);
   std::vector<UnreadableCalendar> unreadable;
-  for (const std::string& name : list_calendar_files(folder)) {
+  const std::vector<std::string> names = list_calendar_files(folder);
+  // A loaded calendar takes about five times its file's size in memory;
+  // room for six spares a second growth.
+  std::uintmax_t total = 0;
+  for (const std::string& name : names) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(join_path(folder, name), ec);
+    if (!ec) total += size;
+  }
+  if (total >= LARGE_LOAD_BYTES) make_heap_room(static_cast<std::size_t>(std::min<std::uintmax_t>(total * 6, 1u << 30)));
+  for (const std::string& name : names) {
     const std::string path = join_path(folder, name);
     try {
       load_calendar_file(path, name, use);

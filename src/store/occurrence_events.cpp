@@ -6,13 +6,12 @@
 
 #include "ical/datetime.h"
 #include "ical/text.h"
+#include "store/duration_value.h"
 #include "store/tables.h"
 #include "store/view_notices.h"
 
 namespace mobrin::occ {
 namespace {
-
-using namespace std::string_view_literals;
 
 bool iequal(std::string_view a, std::string_view b) { return ical::iequals(a, b); }
 
@@ -35,67 +34,11 @@ CivilSeconds in_zone(const TimeValue& v, const Zone* target) {
   return target->from_utc(v.zone->to_utc(v.wall));
 }
 
-std::optional<CivilSeconds> parse_duration(std::string_view s) {
-  int sign = 1;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    if (s[0] == '-') sign = -1;
-    s.remove_prefix(1);
-  }
-  if (s.empty() || (s[0] != 'P' && s[0] != 'p')) return std::nullopt;
-  s.remove_prefix(1);
-  CivilSeconds total = 0;
-  bool in_time = false, any = false;
-  while (!s.empty()) {
-    if (s[0] == 'T' || s[0] == 't') {
-      in_time = true;
-      s.remove_prefix(1);
-      continue;
-    }
-    std::int64_t n = 0;
-    std::size_t i = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i < 12) n = n * 10 + (s[i++] - '0');
-    if (i == 0 || i >= s.size()) return std::nullopt;
-    const char unit = static_cast<char>(s[i] & ~0x20);
-    if (unit == 'W' && !in_time) total += n * 7 * SECONDS_PER_DAY;
-    else if (unit == 'D' && !in_time) total += n * SECONDS_PER_DAY;
-    else if (unit == 'H' && in_time) total += n * 3600;
-    else if (unit == 'M' && in_time) total += n * 60;
-    else if (unit == 'S' && in_time) total += n;
-    else return std::nullopt;
-    any = true;
-    s.remove_prefix(i + 1);
-  }
-  if (!any) return std::nullopt;
-  return sign * total;
-}
-
-Props gather(const ical::Component& c) {
-  Props p;
-  for (const auto& item : c.items()) {
-    const auto* prop = std::get_if<ical::Property>(&item);
-    if (!prop) continue;
-    const std::string_view n = prop->name();
-    auto first = [prop](const ical::Property*& slot) {
-      if (!slot) slot = prop;
-    };
-    if (n == "DTSTART"sv) first(p.dtstart);
-    else if (n == "DTEND"sv) first(p.dtend);
-    else if (n == "DURATION"sv) first(p.duration);
-    else if (n == "STATUS"sv) first(p.status);
-    else if (n == "RECURRENCE-ID"sv) first(p.recurrence_id);
-    else if (n == "SEQUENCE"sv) first(p.sequence);
-    else if (n == "RRULE"sv) p.rrules.push_back(prop);
-    else if (n == "RDATE"sv) p.rdates.push_back(prop);
-    else if (n == "EXDATE"sv) p.exdates.push_back(prop);
-  }
-  return p;
-}
-
 Event EventReader::read(const EventDataPtr& record, const Order& order) {
-  return read(record, order, gather(*record->veventobj));
+  return read(record, order, read_vevent_props(*record->veventobj));
 }
 
-Event EventReader::read(const EventDataPtr& record, const Order& order, const Props& p) {
+Event EventReader::read(const EventDataPtr& record, const Order& order, const VeventProps& p) {
   Event e;
   e.record = record;
   e.order = order;
@@ -157,7 +100,7 @@ const Zone* EventReader::zone(const std::string& tzid) {
   return found;
 }
 
-CivilSeconds EventReader::length(const Props& p, const TimeValue& start) {
+CivilSeconds EventReader::length(const VeventProps& p, const TimeValue& start) {
   if (const ical::Property* dtend = p.dtend) {
     if (auto end = value(*dtend, dtend->value())) {
       if (start.is_date) {
@@ -174,11 +117,11 @@ CivilSeconds EventReader::length(const Props& p, const TimeValue& start) {
     return 0;
   }
   if (p.duration)
-    if (auto d = parse_duration(p.duration->value())) return *d;
+    if (auto d = parse_duration_seconds(p.duration->value())) return *d;
   return 0;
 }
 
-void EventReader::read_repeats(const Props& props, Event& e) {
+void EventReader::read_repeats(const VeventProps& props, Event& e) {
   for (const ical::Property* p : props.rrules) {
     // Many events repeat by the same rule text: it is read once.
     auto known = rules_.find(p->value());
@@ -201,7 +144,7 @@ void EventReader::read_repeats(const Props& props, Event& e) {
       Extra x{in_zone(*v, e.start.zone), std::nullopt};
       if (slash != std::string_view::npos) {
         const std::string_view rest = part.substr(slash + 1);
-        if (auto d = parse_duration(rest)) x.duration = *d;
+        if (auto d = parse_duration_seconds(rest)) x.duration = *d;
         else if (auto end = value(*p, rest)) x.duration = in_zone(*end, e.start.zone) - x.wall;
       }
       e.rdates.push_back(x);
@@ -230,7 +173,7 @@ bool ends_by_next_day(const ical::Property& dtstart, const ical::DateTimeValue& 
     return day_of(civil_seconds(*end)) <= day_of(civil_seconds(start)) + 1;
   }
   if (duration) {
-    const auto d = parse_duration(duration->value());
+    const auto d = parse_duration_seconds(duration->value());
     return !d || *d <= SECONDS_PER_DAY;
   }
   return true;
@@ -239,32 +182,17 @@ bool ends_by_next_day(const ical::Property& dtstart, const ical::DateTimeValue& 
 }  // namespace
 
 QuickLook quick_look(const ical::Component& vevent, bool expandrepeats) {
+  const VeventProps p = read_vevent_props(vevent);
   QuickLook q;
-  const ical::Property* duration = nullptr;
-  bool repeats = false, overrides = false;
-  for (const auto& item : vevent.items()) {
-    const auto* prop = std::get_if<ical::Property>(&item);
-    if (!prop) continue;
-    const std::string_view n = prop->name();
-    if (n == "DTSTART"sv) {
-      if (!q.dtstart) q.dtstart = prop;
-    } else if (n == "DTEND"sv) {
-      if (!q.dtend) q.dtend = prop;
-    } else if (n == "DURATION"sv) {
-      if (!duration) duration = prop;
-    } else if (n == "UID"sv) {
-      if (!q.has_uid) q.uid = prop->value();
-      q.has_uid = true;
-    } else if (n == "RRULE"sv || n == "RDATE"sv) {
-      repeats = true;
-    } else if (n == "RECURRENCE-ID"sv) {
-      overrides = true;
-    }
-  }
+  q.dtstart = p.dtstart;
+  q.dtend = p.dtend;
+  q.has_uid = p.uid != nullptr;
+  if (p.uid) q.uid = p.uid->value();
+  const bool repeats = !p.rrules.empty() || !p.rdates.empty();
   const auto start = q.dtstart ? ical::parse_date_or_datetime(q.dtstart->value()) : std::nullopt;
   q.usable_start = start.has_value();
-  if (!start || overrides || (repeats && expandrepeats)) return q;
-  q.read_when_asked = ends_by_next_day(*q.dtstart, *start, q.dtend, duration);
+  if (!start || p.recurrence_id || (repeats && expandrepeats)) return q;
+  q.read_when_asked = ends_by_next_day(*q.dtstart, *start, q.dtend, p.duration);
   return q;
 }
 

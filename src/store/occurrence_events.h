@@ -14,6 +14,7 @@
 #include "store/civil_time.h"
 #include "store/event_data.h"
 #include "store/recurrence.h"
+#include "store/vevent_props.h"
 #include "store/view_settings.h"
 #include "store/zones.h"
 
@@ -44,9 +45,6 @@ inline bool before(const Order& a, const Order& b) {
 
 // Wall time `v` read in `target`'s zone (as written when either is unknown).
 CivilSeconds in_zone(const TimeValue& v, const Zone* target);
-
-// [+-]P[nW][nD][T[nH][nM][nS]]; nullopt when malformed.
-std::optional<CivilSeconds> parse_duration(std::string_view s);
 
 struct Extra {  // an RDATE: its start and, for a PERIOD, its own length
   CivilSeconds wall;
@@ -94,19 +92,6 @@ struct Event {
   mutable Starts starts;
 };
 
-// The properties the view reads, gathered in one pass over an event.
-struct Props {
-  const ical::Property* dtstart = nullptr;
-  const ical::Property* dtend = nullptr;
-  const ical::Property* duration = nullptr;
-  const ical::Property* status = nullptr;
-  const ical::Property* recurrence_id = nullptr;
-  const ical::Property* sequence = nullptr;
-  std::vector<const ical::Property*> rrules, rdates, exdates;
-};
-
-Props gather(const ical::Component& c);
-
 // Reads the times of events from their components.
 class EventReader {
  public:
@@ -114,7 +99,7 @@ class EventReader {
   EventReader(const ViewSettings& s, ZoneResolver& zones) : settings_(s), zones_(zones) {}
 
   Event read(const EventDataPtr& record, const Order& order);
-  Event read(const EventDataPtr& record, const Order& order, const Props& p);
+  Event read(const EventDataPtr& record, const Order& order, const VeventProps& p);
 
   // Looks up the zones of an event's start and end (either may be null) in
   // calendar `calendar` as read() would, for an event read later: an
@@ -127,8 +112,8 @@ class EventReader {
   std::optional<TimeValue> value(const ical::Property& p, std::string_view raw);
   // The calendar's few TZIDs come back with almost every event.
   const Zone* zone(const std::string& tzid);
-  CivilSeconds length(const Props& p, const TimeValue& start);
-  void read_repeats(const Props& props, Event& e);
+  CivilSeconds length(const VeventProps& p, const TimeValue& start);
+  void read_repeats(const VeventProps& props, Event& e);
 
   const ViewSettings& settings_;
   ZoneResolver& zones_;

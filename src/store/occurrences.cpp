@@ -403,7 +403,7 @@ void OccurrenceIndex::Data::read_calendar(const CalendarLooks& c, bool hides_non
 
 void OccurrenceIndex::Data::read_at_once_into(const std::string& key, const ical::ComponentPtr& vevent,
                                               EventReader& reader, std::vector<Event>& events) {
-  const Props props = gather(*vevent);
+  const VeventProps props = read_vevent_props(*vevent);
   const auto start = ical::parse_date_or_datetime(props.dtstart->value());
   Edate date = Edate::from_datetime(*start);
   // One hidden in the table by a later one with the same uid and date

@@ -23,10 +23,9 @@ struct RecurrenceRule::Rule {
   RuleForm form;
 
   Rule(const icalrecurrencetype& v, std::string t, RuleForm f) : value(v), text(std::move(t)), form(std::move(f)) {}
-  // libical's parse leaves an RSCALE's name in memory of its own, which the rule owns.
-  Rule(const Rule& other) : value(other.value), text(other.text), form(other.form) {
-    if (other.value.rscale) value.rscale = ::strdup(other.value.rscale);
-  }
+  // Shared, never copied. libical's parse leaves an RSCALE's name in memory
+  // of its own, which the rule owns.
+  Rule(const Rule&) = delete;
   Rule& operator=(const Rule&) = delete;
   ~Rule() { std::free(value.rscale); }
 };
@@ -74,7 +73,7 @@ RecurrenceRule::RecurrenceRule(std::string_view value) {
   } else if (!some_day_matches(*form)) {
     problem_ = Problem::NoDate;
   } else {
-    rule_ = std::make_unique<Rule>(r, text, *form);  // owns r's RSCALE name from here
+    rule_ = std::make_shared<const Rule>(r, text, *form);  // owns r's RSCALE name from here
     return;
   }
   std::free(r.rscale);
@@ -98,18 +97,8 @@ std::optional<std::string> RecurrenceRule::problem_text(std::string_view written
 }
 
 RecurrenceRule::~RecurrenceRule() = default;
-RecurrenceRule::RecurrenceRule(const RecurrenceRule& other)
-    : rule_(other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr),
-      problem_(other.problem_),
-      reason_(other.reason_) {}
-RecurrenceRule& RecurrenceRule::operator=(const RecurrenceRule& other) {
-  if (this != &other) {
-    rule_ = other.rule_ ? std::make_unique<Rule>(*other.rule_) : nullptr;
-    problem_ = other.problem_;
-    reason_ = other.reason_;
-  }
-  return *this;
-}
+RecurrenceRule::RecurrenceRule(const RecurrenceRule&) = default;
+RecurrenceRule& RecurrenceRule::operator=(const RecurrenceRule&) = default;
 RecurrenceRule::RecurrenceRule(RecurrenceRule&&) noexcept = default;
 RecurrenceRule& RecurrenceRule::operator=(RecurrenceRule&&) noexcept = default;
 

@@ -79,7 +79,9 @@ class RecurrenceRule {
 
  private:
   struct Rule;
-  std::unique_ptr<Rule> rule_;
+  // Never changed once read: copies share it (a rule's libical form is
+  // kilobytes, and every event repeating by one text holds a copy).
+  std::shared_ptr<const Rule> rule_;
   enum class Problem { None, NotRead, NoDate };
   Problem problem_ = Problem::None;
   std::string reason_;  // what was out of range, for NotRead
