@@ -3,24 +3,23 @@
 // calendar) beside its floor, loading both files into memory. Two cases:
 // every event new, and every event already there (a file imported twice).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "calendar_generator.h"
-#include "config/attribute_proxy.h"
 #include "store/calendar_import.h"
 #include "store/file_io.h"
 #include "store/import_events.h"
 #include "store/load.h"
 #include "store/store_edit.h"
-#include "store/store_startup.h"
 #include "store/tables.h"
+#include "store_setup.h"
 
 using namespace mobrin;
+using benchsetup::QuietStdout;
+using benchsetup::use_calendar_folder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,33 +57,10 @@ Workspace& workspace() {
   return w;
 }
 
-// The trace writes lines per file; they go to /dev/null while timing.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(::dup(1)) {
-    std::fflush(stdout);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    ::dup2(saved_, 1);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
 // A fresh load of the calendar, its file as generated.
 void load_calendar() {
   replace_file(workspace().calendar_path(), workspace().calendar_text());
-  Configs = AttributeProxy(Value(Value::Mapping{{"icspath", Value(workspace().folder())},
-                                                {"retainLiteralBackslashes", Value(false)},
-                                                {"maxbackups", Value(2)}}),
-                           Value(), true);
-  store_startup();
+  use_calendar_folder(workspace().folder(), 2);
   parse_ics_files();
 }
 

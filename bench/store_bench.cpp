@@ -14,7 +14,6 @@
 #include <string>
 
 #include "calendar_generator.h"
-#include "config/attribute_proxy.h"
 #include "ical/write.h"
 #include "store/disk_state.h"
 #include "store/edit.h"
@@ -22,10 +21,12 @@
 #include "store/folder_watch.h"
 #include "store/load.h"
 #include "store/save.h"
-#include "store/store_startup.h"
 #include "store/tables.h"
+#include "store_setup.h"
 
 using namespace mobrin;
+using benchsetup::QuietStdout;
+using benchsetup::use_calendar_folder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,32 +56,7 @@ class Workspace {
 };
 Workspace workspace;
 
-// The trace writes a line per file; it goes to /dev/null while timing.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(::dup(1)) {
-    std::fflush(stdout);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    ::dup2(saved_, 1);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
-void use_folder(const std::string& folder) {
-  Configs = AttributeProxy(Value(Value::Mapping{{"icspath", Value(folder)},
-                                                {"retainLiteralBackslashes", Value(false)},
-                                                {"maxbackups", Value(5)}}),
-                           Value(), true);
-  store_startup();
-}
+void use_folder(const std::string& folder) { use_calendar_folder(folder, 5); }
 
 void report_size(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));

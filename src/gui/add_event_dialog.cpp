@@ -9,7 +9,9 @@
 #include "gui/quit_sequence.h"
 #include "gui/styling.h"
 #include "gui/tk/interp.h"
+#include "gui/tk/message_box.h"
 #include "store/edit.h"
+#include "store/hidden_calendars.h"
 #include "store/event_copy.h"
 #include "store/identifiers.h"
 #include "store/new_event_calendar.h"
@@ -26,6 +28,13 @@ EventDataPtr blank_event() {
   return record;
 }
 
+// Whether there are calendars but the user hides every one: a new event
+// would go where no window shows it.
+bool every_calendar_hidden() {
+  const std::vector<std::string> names = calendar_names();
+  return !names.empty() && shown_calendars(names).empty();
+}
+
 }  // namespace
 
 AddEventDialog::AddEventDialog(std::string root, Edate edate, std::string titletype,
@@ -33,6 +42,17 @@ AddEventDialog::AddEventDialog(std::string root, Edate edate, std::string titlet
     : EventDialog(std::move(root), edate, std::move(titletype),
                   icsdata ? icsdata : blank_event()),
       initcalendar(std::move(initcalendar_)), pasting_(icsdata != nullptr) {
+  if (every_calendar_hidden()) {
+    tk::Interp& in = tk::Interp::current();
+    tk::message_box(in, {.type = "ok",
+                         .icon = "info",
+                         .title = std::string(PROGRAM) + ": " + titletype,
+                         .message = "Every calendar is hidden, so a new event would not be seen.\n\n"
+                                    "Show a calendar in the Calendars window first.",
+                         .parent = this->root});
+    tk::force_focus(in, this->root);
+    return;
+  }
   open();
 }
 
@@ -52,7 +72,8 @@ EventFields AddEventDialog::initial_fields() const {
 
 void AddEventDialog::make_calendar_field(const std::string& formframe, int row) {
   tk::Interp& in = tk::Interp::current();
-  std::vector<std::string> names = calendar_names();
+  // A hidden calendar is not offered: what goes there would not be seen.
+  std::vector<std::string> names = shown_calendars(calendar_names());
   std::sort(names.begin(), names.end());  // by code point: upper case first
   icsfilesfixmap.clear();
   std::vector<std::string> labels;
@@ -62,7 +83,7 @@ void AddEventDialog::make_calendar_field(const std::string& formframe, int row) 
   }
 
   std::string chosen;
-  if (initcalendar) {
+  if (initcalendar && !calendar_hidden(*initcalendar)) {
     chosen = fixTkBMP(*initcalendar);
   } else if (const auto preferred = preferred_new_event_calendar(names)) {
     chosen = fixTkBMP(*preferred);

@@ -3,7 +3,8 @@
 // calendar choice. Create starts from "Enter..." (the full form: all day on
 // that day); Paste from the copied record, whose calendar it preselects (the
 // full form: its times moved to that day). The copied record is never
-// changed.
+// changed. Only shown calendars are offered; when there are calendars but
+// every one is hidden, a message box says so instead of the form.
 #include <memory>
 #include <optional>
 #include <string>

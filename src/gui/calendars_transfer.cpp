@@ -9,10 +9,10 @@
 #include "config/attribute_proxy.h"
 #include "config/setting_keys.h"
 #include "gui/calendars_window.h"
-#include "gui/export_dialog.h"
+#include "gui/export_range_dialog.h"
+#include "gui/file_dialog_folder.h"
 #include "gui/import_dialog.h"
 #include "gui/tk/interp.h"
-#include "store/tables.h"
 
 namespace mobrin {
 namespace {
@@ -20,14 +20,21 @@ namespace {
 // The paths of Tk's open dialog: a Tcl list, empty when cancelled.
 std::vector<std::string> chosen_files(const std::string& parent) {
   tk::Interp& in = tk::Interp::current();
-  const tk::Obj picked = in.call_obj({"tk_getOpenFile", "-parent", parent, "-multiple", "1", "-title",
-                                      std::string(PROGRAM) + ": Import", "-filetypes",
-                                      "{{iCalendar files} {.ics .ICS}} {{All files} *}"});
+  // Apart from the Import dialog's own title, which follows it.
+  tk::Words words = {"tk_getOpenFile", "-parent", parent, "-multiple", "1", "-title",
+                     std::string(PROGRAM) + ": Import from file", "-filetypes",
+                     "{{iCalendar files} {.ics .ICS}} {{All files} *}"};
+  if (const std::string folder = file_dialog_start_folder(); !folder.empty()) {
+    words.emplace_back("-initialdir");
+    words.emplace_back(folder);
+  }
+  const tk::Obj picked = in.call_obj(words);
   int count = 0;
   Tcl_Obj** items = nullptr;
   std::vector<std::string> paths;
   if (Tcl_ListObjGetElements(in.raw(), picked.get(), &count, &items) != TCL_OK) return paths;
   for (int i = 0; i < count; ++i) paths.push_back(tk::to_utf8(items[i]));
+  if (!paths.empty()) remember_file_dialog_pick(paths.front());
   return paths;
 }
 
@@ -38,10 +45,12 @@ void import_from(const std::string& window) {
   if (!sources.empty()) show_import_dialog(window, std::move(sources));
 }
 
-void export_all(const std::string& window) {
-  std::vector<std::string> names;
-  for (const auto& [name, calendar] : CalendarsTable) names.push_back(name);
-  export_with_save_dialog(window, names);
+// The export dialog, starting from the calendar of the selected row.
+void export_from(const std::string& window) {
+  std::optional<std::string> selected;
+  if (const auto calendars = CalendarsWindow::current(); calendars && calendars->dialogwin == window)
+    selected = calendars->selected();
+  show_export_range_dialog(window, selected);
 }
 
 }  // namespace
@@ -49,7 +58,7 @@ void export_all(const std::string& window) {
 void add_calendars_transfer_buttons() {
   if (!Configs.has(setting::importexport) || !Configs.get(setting::importexport).truthy()) return;
   add_calendars_window_button("Import...", import_from);
-  add_calendars_window_button("Export...", export_all);
+  add_calendars_window_button("Export...", export_from);
 }
 
 }  // namespace mobrin

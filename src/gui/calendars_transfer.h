@@ -1,7 +1,8 @@
 #pragma once
 // The Calendars window's "Import..." and "Export..." buttons: Tk's open
-// dialog picks .ics files for the Import dialog; Tk's save dialog takes
-// every calendar to one file.
+// dialog picks .ics files for the Import dialog; the Export dialog takes
+// one calendar or all, for a range of dates, to the file Tk's save dialog
+// picks.
 namespace mobrin {
 
 // Adds both buttons to every Calendars window opened from now on (with the

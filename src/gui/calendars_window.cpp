@@ -1,5 +1,6 @@
 #include "gui/calendars_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -63,6 +64,9 @@ std::optional<std::string> as_hex(const std::string& color) {
   std::snprintf(text, sizeof text, "#%02x%02x%02x", (r >> 8) & 0xff, (g >> 8) & 0xff, (b >> 8) & 0xff);
   return std::string(text);
 }
+
+// Tk's own selection grey on X11, as a listbox shows a selected line.
+constexpr const char* SELECTED_ROW_BG = "#c3c3c3";
 
 std::string events_text(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " event" : " events");
@@ -155,6 +159,26 @@ void CalendarsWindow::fill_rows() {
     in.call({"grid", label, "-row", 0, "-column", column, "-sticky", "w", "-padx", 4});
   }
   for (std::size_t i = 0; i < keys_.size(); ++i) make_row(static_cast<int>(i), keys_[i]);
+  if (std::find(keys_.begin(), keys_.end(), selected_) == keys_.end()) selected_.clear();
+  show_selection();
+}
+
+std::optional<std::string> CalendarsWindow::selected() const {
+  if (selected_.empty()) return std::nullopt;
+  return selected_;
+}
+
+void CalendarsWindow::select(const std::string& key) {
+  selected_ = std::find(keys_.begin(), keys_.end(), key) != keys_.end() ? key : std::string();
+  show_selection();
+}
+
+void CalendarsWindow::show_selection() {
+  tk::Interp& in = tk::Interp::current();
+  // The headings keep the colour a name has when its row is not selected.
+  const std::string plain = in.call({grid_ + ".heading1", "cget", "-background"});
+  for (const std::string& key : keys_)
+    in.call({row_widget(key, "name"), "configure", "-background", key == selected_ ? SELECTED_ROW_BG : plain});
 }
 
 void CalendarsWindow::make_row(int index, const std::string& key) {
@@ -178,6 +202,8 @@ void CalendarsWindow::make_row(int index, const std::string& key) {
   const std::string count = grid_ + ".count" + n;
   in.call({"label", count, "-text", events_text(calendar_event_count(key)), "-anchor", "e"});
   in.call({"grid", count, "-row", row, "-column", 2, "-sticky", "e", "-padx", 4});
+  const std::string select_row = row_commands_->add_binding([this, key](tk::Call&) { select(key); }, {}, guard);
+  for (const std::string& part : {swatch, name, count}) in.call({"bind", part, "<Button-1>", select_row});
 
   auto& shown = shown_.emplace_back(std::make_unique<tk::Variable>(in, calendar_hidden(key) ? "0" : "1"));
   const std::string show = grid_ + ".show" + n;

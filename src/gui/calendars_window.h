@@ -1,10 +1,12 @@
 #pragma once
 // The Calendars window: one row per calendar (colour swatch, shown name,
 // number of events, Show check box, Colour... and Rename... buttons) and a
-// toolbar with New... and Close. One at a time, owned by its toplevel; its
+// toolbar with New... and Close. A click on a row's swatch, name or count
+// selects that row (for Export...). One at a time, owned by its toplevel; its
 // list follows every change of the store.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ class CalendarsWindow : public Dialog {
   void onRename(const std::string& key);
   void onShow(const std::string& key, bool shown);
 
+  // The calendar of the selected row, if any.
+  std::optional<std::string> selected() const;
+  // Selects the row of calendar `key` ("" selects none).
+  void select(const std::string& key);
+
   // The row widgets of calendar `key`, "" when it has no row.
   std::string row_widget(const std::string& key, const std::string& part) const;
   // Builds the rows again now from the tables.
@@ -42,6 +49,7 @@ class CalendarsWindow : public Dialog {
   CalendarsWindow();
   void make_toolbar();
   void make_row(int row, const std::string& key);
+  void show_selection();
   void report(const std::string& what, const std::string& why);
   // Runs a row action, keeping the rows (and their commands) while it runs.
   void run_row_action(const std::function<void()>& action);
@@ -50,6 +58,7 @@ class CalendarsWindow : public Dialog {
   std::string rows_frame_;
   std::string grid_;  // the rows' grid, made anew by each fill
   std::vector<std::string> keys_;                       // in row order
+  std::string selected_;                                // a calendar file name, or ""
   std::vector<std::unique_ptr<tk::Variable>> shown_;    // the Show check boxes
   std::unique_ptr<tk::CommandScope> row_commands_;      // made again with the rows
   int row_actions_running_ = 0;

@@ -7,6 +7,8 @@
 
 #include "base/ascii.h"
 #include "ical/text.h"
+#include "store/css_color_names.h"
+#include "store/nearest_css_color.h"
 #include "store/tables.h"
 
 namespace mobrin {
@@ -39,6 +41,14 @@ std::optional<std::string> usable_color(const ical::Property* prop) {
   return value;
 }
 
+std::optional<Rgb> hex_rgb(std::string_view hex) {
+  if (hex.size() != 7 || hex[0] != '#' || !is_hex_digits(hex.substr(1))) return std::nullopt;
+  auto channel = [hex](std::size_t at) {
+    return static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16));
+  };
+  return Rgb{channel(1), channel(3), channel(5)};
+}
+
 }  // namespace
 
 std::string calendar_shown_name(const std::string& key) {
@@ -53,8 +63,16 @@ std::string calendar_shown_name(const std::string& key) {
 }
 
 std::optional<std::string> calendar_own_color(const ical::Component& calendar) {
-  if (auto color = usable_color(calendar.find("COLOR"))) return color;
-  return usable_color(calendar.find("X-APPLE-CALENDAR-COLOR"));
+  const std::optional<std::string> color = usable_color(calendar.find("COLOR"));
+  const std::optional<std::string> exact = usable_color(calendar.find("X-APPLE-CALENDAR-COLOR"));
+  if (!color) return exact;
+  const std::optional<Rgb> named = css_color_rgb(*color);
+  // A name that is the nearest to the exact colour beside it stands for
+  // that colour (the pair a colour set here writes, read back as set).
+  if (named && exact)
+    if (const std::optional<Rgb> exact_rgb = hex_rgb(*exact))
+      if (css_color_rgb(nearest_css_color(*exact_rgb)) == named) return to_lower_ascii(*exact);
+  return color;
 }
 
 std::optional<std::string> calendar_own_color(const std::string& key) {
@@ -77,9 +95,9 @@ bool is_hex_color(const std::string& color) {
 
 void put_calendar_color(ical::Component& calendar, const std::string& color) {
   if (!is_hex_color(color)) throw std::invalid_argument("not a colour of the form #rrggbb: " + color);
-  const std::string lower = to_lower_ascii(color);
-  calendar.replace(ical::Property("COLOR", "", lower));
-  // Phones and servers read eight digits, the last two the opacity.
+  // COLOR takes a CSS3 name; the exact colour goes in the other property,
+  // where phones and servers read eight digits, the last two the opacity.
+  calendar.replace(ical::Property("COLOR", "", std::string(nearest_css_color(*hex_rgb(color)))));
   calendar.replace(ical::Property("X-APPLE-CALENDAR-COLOR", "", to_upper_ascii(color) + "FF"));
 }
 

@@ -15,9 +15,11 @@ namespace mobrin {
 
 // X-WR-CALNAME when it holds text, else the file name without ".ics".
 std::string calendar_shown_name(const std::string& key);
-// The calendar's own colour as Tk reads it: COLOR, else
-// X-APPLE-CALENDAR-COLOR ("#RRGGBBAA" cut to "#RRGGBB"); nullopt when it
-// has neither (or only empty ones).
+// The calendar's own colour as Tk reads it: X-APPLE-CALENDAR-COLOR
+// ("#RRGGBBAA" cut to "#RRGGBB") when COLOR is the CSS3 name nearest to
+// it, else COLOR (a name, or "#rrggbb" as some programs write it; Tk 8.6
+// reads the CSS3 names as CSS means them), else X-APPLE-CALENDAR-COLOR;
+// nullopt when it has neither (or only empty ones).
 std::optional<std::string> calendar_own_color(const ical::Component& calendar);
 std::optional<std::string> calendar_own_color(const std::string& key);
 // The VEVENTs of the calendar (each changed date of a series counted).
@@ -25,8 +27,9 @@ std::size_t calendar_event_count(const std::string& key);
 
 // Whether `color` is "#rrggbb" (six hexadecimal digits, either case).
 bool is_hex_color(const std::string& color);
-// Writes COLOR and X-APPLE-CALENDAR-COLOR from "#rrggbb" into `calendar`,
-// each in place of one already there.
+// Writes into `calendar`, each in place of one already there, COLOR as the
+// CSS3 name nearest to "#rrggbb" and X-APPLE-CALENDAR-COLOR as that colour
+// exactly.
 void put_calendar_color(ical::Component& calendar, const std::string& color);
 // Writes X-WR-CALNAME into `calendar`.
 void put_calendar_name(ical::Component& calendar, const std::string& name);

@@ -11,14 +11,17 @@
 
 namespace mobrin {
 
+// The days an export covers, both included; a bound left out is no bound.
 struct ExportRange {
-  Edate first, last;  // both included
+  std::optional<Edate> first, last;
 };
 
 // A new VCALENDAR (VERSION, PRODID) holding the events of the loaded
 // calendars named in `calendars`: all of them, or with `range` those with
 // a date in it; a series with any date in the range goes whole, with its
-// dates changed on their own. Each TZID used gets the calendar's own
+// dates changed on their own. Without a last day a series counts when it
+// has a date on or after the first within ten years of it (or of its
+// start), as the month window looks ahead. Each TZID used gets the calendar's own
 // VTIMEZONE, else one made for an IANA name. The events are shared with
 // the calendars, not copied. Throws std::out_of_range for an unknown name.
 ical::ComponentPtr export_calendars(const std::vector<std::string>& calendars,

@@ -69,6 +69,11 @@ bool any_calendar_hidden() { return !state().keys.empty(); }
 
 const std::set<std::string>& hidden_calendars() { return state().keys; }
 
+std::vector<std::string> shown_calendars(std::vector<std::string> names) {
+  std::erase_if(names, [](const std::string& key) { return calendar_hidden(key); });
+  return names;
+}
+
 void leave_out_hidden(std::vector<Occurrence>& occurrences) {
   if (state().keys.empty()) return;
   std::erase_if(occurrences, [](const Occurrence& o) { return o.record && calendar_hidden(o.record->calendar); });

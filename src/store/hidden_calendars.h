@@ -31,6 +31,8 @@ void start_hidden_calendars(const std::string& settings_folder);
 
 bool calendar_hidden(const std::string& key);
 bool any_calendar_hidden();
+// Of the calendar file names `names`, those not hidden, in their order.
+std::vector<std::string> shown_calendars(std::vector<std::string> names);
 const std::set<std::string>& hidden_calendars();
 
 // Takes the occurrences of hidden calendars out of `days`.

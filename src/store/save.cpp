@@ -205,15 +205,11 @@ void generate_ics_files() {
       // Made in the Calendars window, an empty calendar is wanted as it is.
       if (!merged->has_child("VEVENT") && !calendars_window_enabled()) add_sole_event(merged, name);
       trace("writing", path, "...");
-      // The bytes written are kept as the base of the next merge.
-      std::string written;
-      const ical::Component& tree = *merged;
-      replace_file(path, [&tree, &written](const ByteSink& write) {
-        ical::serialize_in_chunks(tree, [&](std::string_view piece) {
-          written.append(piece);
-          write(piece);
-        });
-      });
+      // The bytes written are kept as the base of the next merge: made once
+      // in a buffer sized beforehand, rather than grown piece by piece (a
+      // large calendar was copied over and over as the string grew).
+      std::string written = ical::serialize(*merged);
+      replace_file(path, written);
       *dirty = false;
       forget_calendar_properties_set_here(name);
       remember_written(path, name, std::move(written));

@@ -312,5 +312,18 @@ TEST(AddCommand, SaveBacksUpFirstAndFailsWholeWithoutItsSettings) {
             "2026-03-11\tall-day\tAlpha.ics\tElsewhere\n");
 }
 
+
+// A calendar hidden in the Calendars window is still a calendar: --add
+// writes to the preferred one whether it is shown or not.
+TEST(AddCommand, HiddenPreferredCalendarStillGetsTheEvent) {
+  AddFolder f({"Alpha.ics", "mobrin-default-calendar-home.ics"});
+  f.settings(add_settings() + "calendarswindow: true\n");
+  testsupport::spit(f.path() / "calendars_state", "mobrin-default-calendar-home.ics\n");
+  uid_of(f.add({"2026-03-10", "Hidden but kept"}));
+  EXPECT_NE(testsupport::slurp(f.calendar("mobrin-default-calendar-home.ics")).find("SUMMARY:Hidden but kept\r\n"),
+            std::string::npos);
+  EXPECT_EQ(testsupport::slurp(f.calendar("Alpha.ics")), CALENDAR_TEXT);
+}
+
 }  // namespace
 }  // namespace agendatest

@@ -14,6 +14,7 @@
 #include "find/event_search.h"
 #include "gui/add_event_dialog.h"
 #include "gui/calendars_transfer.h"
+#include "gui/export_range_dialog.h"
 #include "gui/folder_watch.h"
 #include "gui/month_window.h"
 #include "gui/shown_occurrences.h"
@@ -250,7 +251,7 @@ TEST_F(CalendarsWindowTest, ColourFromTheChooserIsStoredSavedAndShown) {
        "print(c['COLOR'], c['X-APPLE-CALENDAR-COLOR'], len(c.walk('VEVENT')))",
        file("Work.ics").string()},
       60000);
-  EXPECT_EQ(r.output, "#1e90aa #1E90AAFF 2\n");
+  EXPECT_EQ(r.output, "cadetblue #1E90AAFF 2\n");
   reload();
   EXPECT_EQ(mobrin::calendar_own_color("Work.ics"), "#1e90aa") << "the colour reads back";
 }
@@ -305,6 +306,67 @@ TEST_F(CalendarsWindowTest, HiddenCalendarLeavesGridAndFindAndStaysHiddenAfterAR
   EXPECT_EQ(shown_on_12th(month), (V{"Piano", "Standup"}));
   EXPECT_EQ(found_calendars(), (V{"Home.ics", "Work.ics"}));
   EXPECT_EQ(slurp(tmp.path() / "calendars_state"), "");
+}
+
+// Create and Paste offer only the calendars shown; with every calendar
+// hidden they say so instead of opening a form.
+TEST_F(CalendarsWindowTest, CreateAndPasteOfferOnlyShownCalendars) {
+  // "Home.ics" comes first by name and would be preselected; the copied
+  // event is one of its own.
+  mobrin::set_calendar_hidden("Home.ics", true);
+  const mobrin::EventDataPtr copied = stored(Edate(3, 12, 2025), "h1");
+  ASSERT_TRUE(copied);
+  for (const bool full : {false, true}) {
+    testsupport::use_settings({{"calendarswindow", Value(true)},
+                               {"icspath", Value((tmp.path() / "Calendars").string())},
+                               {"fullform", Value(full)}},
+                              testsupport::dialog_settings());
+    for (const bool paste : {false, true}) {
+      const std::string what = std::string(full ? "full form, " : "plain form, ") + (paste ? "Paste" : "Create");
+      const std::size_t work_events = mobrin::CalendarsTable.at("Work.ics")->children("VEVENT").size();
+      V labels;
+      std::string preselected;
+      when_dialog(paste ? "Mobrin 3.0 - Paste Event" : "Mobrin 3.0 - Create Event", [&](const std::string& d) {
+        const std::string menu = cget(d + ".form.calendar", "-menu");
+        for (int i = 0; i <= std::stoi(call({menu, "index", "end"})); ++i)
+          labels.push_back(call({menu, "entrycget", i, "-label"}));
+        preselected = cget(d + ".form.calendar", "-text");
+        if (!paste) set_text(d + ".form.summary", "New one");
+        press(d, "Create");
+      });
+      stdout_lines([&] {
+        if (paste)
+          mobrin::AddEventDialog dialog(".", Edate(3, 20, 2025), "Paste", copied, copied->calendar);
+        else
+          mobrin::AddEventDialog dialog(".", Edate(3, 20, 2025));
+      });
+      EXPECT_EQ(labels, V{"Work.ics"}) << what;
+      EXPECT_EQ(preselected, "Work.ics") << what;
+      EXPECT_EQ(mobrin::CalendarsTable.at("Work.ics")->children("VEVENT").size(), work_events + 1) << what;
+    }
+  }
+  EXPECT_EQ(mobrin::CalendarsTable.at("Home.ics")->children("VEVENT").size(), 1u);
+
+  mobrin::set_calendar_hidden("Work.ics", true);
+  auto all_events = [] {
+    return mobrin::CalendarsTable.at("Work.ics")->children("VEVENT").size() +
+           mobrin::CalendarsTable.at("Home.ics")->children("VEVENT").size();
+  };
+  const std::size_t events = all_events();
+  for (const bool paste : {false, true}) {
+    auto seen = std::make_shared<std::vector<SeenBox>>();
+    testsupport::answer_message_boxes(".", {"ok"}, seen);
+    stdout_lines([&] {
+      if (paste)
+        mobrin::AddEventDialog dialog(".", Edate(3, 20, 2025), "Paste", copied, copied->calendar);
+      else
+        mobrin::AddEventDialog dialog(".", Edate(3, 20, 2025));
+    });
+    ASSERT_EQ(seen->size(), 1u) << (paste ? "Paste" : "Create");
+    EXPECT_NE((*seen)[0].message.find("Every calendar is hidden"), std::string::npos) << (*seen)[0].message;
+    EXPECT_EQ(testsupport::find_toplevel(paste ? "Mobrin 3.0 - Paste Event" : "Mobrin 3.0 - Create Event"), "");
+  }
+  EXPECT_EQ(all_events(), events);
 }
 
 TEST_F(CalendarsWindowTest, HideThatCannotBeRememberedIsReportedAndUndone) {
@@ -369,33 +431,176 @@ TEST_F(CalendarsWindowTest, ListFollowsEditsAndCalendarsAddedOnDisk) {
   EXPECT_EQ(cget(w->row_widget("Family.ics", "count"), "-text"), "0 events");
 }
 
-// With import and export on, the window has Import... and Export...; Export...
-// takes every calendar to the file chosen in Tk's save dialog.
-TEST_F(CalendarsWindowTest, ExportButtonWritesEveryCalendarToTheChosenFile) {
-  testsupport::use_settings({{"calendarswindow", Value(true)},
-                             {"importexport", Value(true)},
-                             {"icspath", Value((tmp.path() / "Calendars").string())}},
-                            testsupport::dialog_settings());
-  mobrin::add_calendars_transfer_buttons();
-  auto w = open();
-  const std::string top = testsupport::find_toplevel("Mobrin: Calendars");
+// With import and export on, the window has Import... and Export...
+class CalendarsTransferTest : public CalendarsWindowTest {
+ protected:
+  void SetUp() override {
+    CalendarsWindowTest::SetUp();
+    testsupport::use_settings({{"calendarswindow", Value(true)},
+                               {"importexport", Value(true)},
+                               {"icspath", Value((tmp.path() / "Calendars").string())},
+                               {"maxbackups", Value(5)}},
+                              testsupport::dialog_settings());
+    // A weekly series in a zone the calendar has no VTIMEZONE for, from
+    // 1 January to 12 March, and an event of the year before.
+    spit(file("Work.ics"),
+         calendar("", event("w0", "20240110", "Last year") + event("w1", "20250312", "Standup") +
+                          event("w2", "20250314", "Review") +
+                          "BEGIN:VEVENT\r\nUID:ws\r\nDTSTAMP:20250101T000000Z\r\n"
+                          "DTSTART;TZID=Europe/Berlin:20250101T090000\r\nRRULE:FREQ=WEEKLY;COUNT=11\r\n"
+                          "SUMMARY:Weekly\r\nEND:VEVENT\r\n"));
+    reload();
+    mobrin::add_calendars_transfer_buttons();
+    month = window_on("3/1/2025");  // as in the program: the window the store's changes reach
+    window = open();
+    top = testsupport::find_toplevel("Mobrin: Calendars");
+  }
+  // Tk's save dialog over the Export dialog, answered with `target`.
+  void save_as(const fs::path& target) {
+    when_dialog("Mobrin: Export to file", [target](const std::string& dialog) {
+      // Typed once the dialog has filled in its own first name.
+      tk::after_ms(300, [target, dialog](tk::Call&) {
+        set_text(dialog + ".contents.f2.ent", target.string());
+        call({dialog + ".contents.f2.ok", "invoke"});
+      });
+    });
+  }
+  // What python3-icalendar reads in an exported file.
+  std::string read_back(const fs::path& exported) {
+    return testsupport::run_command({"/usr/bin/python3", (fs::path(MOBRIN_SOURCE_DIR) / "tests/store/exported_events.py").string(),
+                                     exported.string()},
+                                    60000)
+        .output;
+  }
+
+  mobrin::MonthWindowPtr month;
+  std::shared_ptr<CalendarsWindow> window;
+  std::string top;
+};
+
+TEST_F(CalendarsTransferTest, ExportDialogWritesTheChosenCalendarsEventsOfTheRange) {
   ASSERT_FALSE(top.empty());
   EXPECT_FALSE(testsupport::find_button(top, "Import...").empty());
   const std::string export_button = testsupport::find_button(top, "Export...");
   ASSERT_FALSE(export_button.empty());
-  const fs::path target = tmp.path() / "everything.ics";
-  testsupport::when_dialog("Mobrin: Export", [&](const std::string& dialog) {
+  const std::string berlin = "ZONE\tEurope/Berlin\n";
+  struct Case {
+    std::string selected;  // the row clicked first, "" for none
+    std::string preset;    // the calendar the dialog then shows
+    std::string from, to;
+    std::string read_back;
+  };
+  const Case cases[] = {
+      {"", "All calendars", "", "",
+       "EVENT\th1\t-\tPiano\nEVENT\tw0\t-\tLast year\nEVENT\tw1\t-\tStandup\nEVENT\tw2\t-\tReview\n"
+       "EVENT\tws\t-\tWeekly\n" + berlin},
+      // The series' last date is 12 March: it goes whole with the 12th.
+      {"Work.ics", "Work", "3/12/2025", "2025-03-31",
+       "EVENT\tw1\t-\tStandup\nEVENT\tw2\t-\tReview\nEVENT\tws\t-\tWeekly\n" + berlin},
+      {"Work.ics", "Work", " 2025-03-13 ", "", "EVENT\tw2\t-\tReview\n"},
+      {"Home.ics", "At home", "", "3/11/2025", ""},
+      {"", "All calendars", "", "2025-1-1", "EVENT\tw0\t-\tLast year\nEVENT\tws\t-\tWeekly\n" + berlin},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string what = c.preset + " " + c.from + ".." + c.to;
+    window->select("");
+    if (!c.selected.empty()) {
+      // As a person picks it: a click on the row's name.
+      tk::Interp::current().update();
+      call({"event", "generate", window->row_widget(c.selected, "name"), "<Button-1>", "-x", 3, "-y", 3});
+      ASSERT_EQ(window->selected(), c.selected) << what;
+    }
+    const fs::path target = tmp.path() / ("export" + std::to_string(n++) + ".ics");
+    std::string preset;
+    when_dialog("Mobrin: Export", [&](const std::string& d) {
+      preset = cget(d + ".form.calendar", "-text");
+      set_text(d + ".form.from", c.from);
+      set_text(d + ".form.to", c.to);
+      save_as(target);
+      press(d, "Export...");
+    });
+    stdout_lines([&] { call({export_button, "invoke"}); });
+    EXPECT_EQ(preset, c.preset) << what;
+    EXPECT_EQ(testsupport::find_toplevel("Mobrin: Export"), "") << what << ": the dialog closes once written";
+    ASSERT_TRUE(fs::exists(target)) << what;
+    EXPECT_EQ(read_back(target), c.read_back) << what;
+  }
+  EXPECT_FALSE(mobrin::CalendarsDirty.at("Work.ics"));
+}
+
+// Import... as a person uses it: Tk's open dialog picks two files, the
+// Import dialog takes them into the calendar chosen there.
+TEST_F(CalendarsTransferTest, ImportThroughTheOpenDialogWritesTheEventsToTheCalendarPicked) {
+  const fs::path one = tmp.path() / "invite one.ics", two = tmp.path() / "two {x}.ics";
+  spit(one, calendar("", event("i1", "20250320", "Dinner")));
+  spit(two, calendar("", event("i2", "20250321", "Concert $HOME [exec true]")));
+  const std::string home_before = slurp(file("Home.ics"));
+  const std::string import_button = testsupport::find_button(top, "Import...");
+  ASSERT_FALSE(import_button.empty());
+  when_dialog("Mobrin: Import from file", [&](const std::string& dialog) {
     // Typed once the dialog has filled in its own first name.
     tk::after_ms(300, [&, dialog](tk::Call&) {
-      testsupport::set_text(dialog + ".contents.f2.ent", target.string());
+      // With several files allowed the entry holds a Tcl list of names.
+      set_text(dialog + ".contents.f2.ent", call({"list", one.string(), two.string()}));
       call({dialog + ".contents.f2.ok", "invoke"});
     });
   });
-  stdout_lines([&] { call({export_button, "invoke"}); });
-  const std::string text = slurp(target);
-  for (const char* uid : {"UID:w1\r\n", "UID:w2\r\n", "UID:h1\r\n"})
-    EXPECT_NE(text.find(uid), std::string::npos) << text;
-  call({"destroy", top});
+  std::vector<std::string> listed;
+  std::string status;
+  when_dialog("Mobrin: Import", [&](const std::string& d) {
+    const std::string list = d + ".events.list";
+    for (int i = 0, n = std::stoi(call({list, "size"})); i < n; ++i) listed.push_back(call({list, "get", i}));
+    testsupport::pick_menu(d + ".bottom.calendar", "Work.ics");
+    press(d, "Import");
+    status = call({d + ".status", "cget", "-text"});
+    press(d, "Close");
+  });
+  stdout_lines([&] { call({import_button, "invoke"}); });
+  EXPECT_EQ(listed, (V{"2025-03-20  all day  Dinner", "2025-03-21  all day  Concert $HOME [exec true]"}));
+  EXPECT_EQ(status, "2 added, 0 updated, 0 already there");
+  const std::string work = slurp(file("Work.ics"));
+  for (const char* line : {"UID:i1\r\n", "SUMMARY:Dinner\r\n", "UID:i2\r\n", "SUMMARY:Concert $HOME [exec true]\r\n"})
+    EXPECT_NE(work.find(line), std::string::npos) << line << work;
+  EXPECT_EQ(slurp(file("Home.ics")), home_before);
+  tk::Interp::current().update();
+  EXPECT_EQ(cget(window->row_widget("Work.ics", "count"), "-text"), "6 events");
+  EXPECT_EQ(texts(month, 21), V{"Concert $HOME [exec true]"});
+}
+
+TEST_F(CalendarsTransferTest, ExportDialogNamesTheFieldOfABadDateAndStaysOpen) {
+  struct Case {
+    std::string from, to;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"2/30/2025", "", "From: no such date: month 2, day 30, year 2025."},
+      {"tomorrow", "", "From: expected month/day/year or year-month-day."},
+      {"", "2025-13-01", "To: "},
+      {"3/12/2025", "3/11/2025", "To: the range ends before it starts."},
+  };
+  auto seen = std::make_shared<std::vector<SeenBox>>();
+  bool open_after_each = true;
+  when_dialog("Mobrin: Export", [&](const std::string& d) {
+    for (const Case& c : cases) {
+      set_text(d + ".form.from", c.from);
+      set_text(d + ".form.to", c.to);
+      testsupport::answer_message_boxes(d, {"ok"}, seen);
+      press(d, "Export...");
+      open_after_each = open_after_each && tk::Interp::current().exists(d);
+    }
+    EXPECT_EQ(call({d + ".form.from", "get"}), "3/12/2025") << "what was typed stays";
+    press(d, "Cancel");
+  });
+  stdout_lines([&] { mobrin::show_export_range_dialog(window->dialogwin, std::nullopt); });
+  EXPECT_TRUE(open_after_each);
+  ASSERT_EQ(seen->size(), std::size(cases));
+  for (std::size_t i = 0; i < seen->size(); ++i) {
+    EXPECT_EQ((*seen)[i].title, "Mobrin: Export");
+    EXPECT_TRUE((*seen)[i].message.starts_with(cases[i].message)) << (*seen)[i].message;
+  }
+  for (const auto& entry : fs::directory_iterator(tmp.path()))
+    EXPECT_NE(entry.path().extension(), ".ics") << "nothing written: " << entry.path();
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "gui/styling.h"
+#include "store/css_color_names.h"
+#include "support/tk_env.h"
 
 using mobrin::EventColorChooser;
 using mobrin::Value;
@@ -42,6 +47,18 @@ TEST(EventColorChooserTest, CategoryKeysMatchByFullCaseMappingWhenIgnoringCase) 
     const Value picked = chooser.pick(c.category, "home.ics", no_calendar_colors);
     EXPECT_EQ(picked.as_text(), c.matches ? "navy" : mobrin::BG_DEFAULT)
         << c.key << " / " << c.category << " ignorecase " << c.ignorecase;
+  }
+}
+
+// The CSS3 table against Tk 8.6's own colour names, which are the CSS
+// ones ("green" #008000, not X11's #00ff00): a COLOR name read from a file
+// shows as CSS means it, and the table is checked against another source.
+TEST(CssColorTable, AgreesWithTksColourNames) {
+  for (const mobrin::CssColor& c : mobrin::css_colors()) {
+    const std::string tk_rgb = testsupport::tk_interp().call({"winfo", "rgb", ".", std::string(c.name)});
+    char ours[40];
+    std::snprintf(ours, sizeof ours, "%u %u %u", c.rgb.r * 257u, c.rgb.g * 257u, c.rgb.b * 257u);
+    EXPECT_EQ(tk_rgb, ours) << c.name;
   }
 }
 

@@ -202,7 +202,7 @@ TEST_F(ImportExportTest, ExportGoesToTheFileChosenInTheSaveDialog) {
   put("Calendars/home.ics", calendar(vevent("h", "20240320", "Home")));
   load_folder();
   const fs::path target = dir_.path() / "march.ics";
-  when_dialog("Mobrin: Export", [&](const std::string& top) {
+  when_dialog("Mobrin: Export to file", [&](const std::string& top) {
     // Typed once the dialog has filled in its own first name.
     tk::after_ms(300, [&, top](tk::Call&) {
       // Tk's own file dialog: its file name entry and its Save button.

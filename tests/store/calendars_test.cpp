@@ -65,7 +65,7 @@ TEST_F(CalendarsTest, NewCalendarIsAValidEmptyFileLoadedAtOnce) {
   const fs::path file = calendars / "Family; kids, pets.ics";
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(read_by_python(file),
-            "VERSION=2.0\nPRODID=Mobrin 3.0\nX-WR-CALNAME=Family; kids, pets\nCOLOR=#1a2b3c\n"
+            "VERSION=2.0\nPRODID=Mobrin 3.0\nX-WR-CALNAME=Family; kids, pets\nCOLOR=darkslategray\n"
             "X-APPLE-CALENDAR-COLOR=#1A2B3CFF\nevents=0\n");
 
   // In the tables as a loaded, unchanged calendar: a later save compares
@@ -169,9 +169,17 @@ TEST_F(CalendarsTest, ShownNameAndOwnColourFollowTheFile) {
       {"X-WR-CALNAME:Home\\, garden\r\n", "Home, garden", std::nullopt},
       {"X-WR-CALNAME:  \r\n", "Cal", std::nullopt},  // a blank name is no name
       {"COLOR:teal\r\n", "Cal", "teal"},
+      {"COLOR:#00ff00\r\n", "Cal", "#00ff00"},  // hex, as some programs write
+      {"COLOR:something\r\n", "Cal", "something"},
       {"X-APPLE-CALENDAR-COLOR:#FF8800FF\r\n", "Cal", "#FF8800"},  // Tk has no opacity
       {"X-APPLE-CALENDAR-COLOR:#ff8800\r\n", "Cal", "#ff8800"},
-      {"X-APPLE-CALENDAR-COLOR:#ff8800\r\nCOLOR:navy\r\n", "Cal", "navy"},  // COLOR first
+      // The name nearest to the exact colour beside it: the exact colour.
+      {"COLOR:darkorange\r\nX-APPLE-CALENDAR-COLOR:#FF8800FF\r\n", "Cal", "#ff8800"},
+      {"X-APPLE-CALENDAR-COLOR:#7f7f7f\r\nCOLOR:grey\r\n", "Cal", "#7f7f7f"},  // another name for gray
+      // Any other COLOR was set elsewhere after the exact one: it wins.
+      {"X-APPLE-CALENDAR-COLOR:#ff8800\r\nCOLOR:navy\r\n", "Cal", "navy"},
+      {"X-APPLE-CALENDAR-COLOR:#ff8800\r\nCOLOR:#00ff00\r\n", "Cal", "#00ff00"},
+      {"COLOR:darkorange\r\nX-APPLE-CALENDAR-COLOR:nothex\r\n", "Cal", "darkorange"},
       {"COLOR:\r\nX-APPLE-CALENDAR-COLOR:#112233FF\r\n", "Cal", "#112233"},
   };
   for (const Case& c : cases) {
@@ -197,7 +205,7 @@ TEST_F(CalendarsTest, ColourAndRenameChangeOnlyTheirLinesAndSave) {
   EXPECT_THROW(set_calendar_name("Work.ics", "  "), std::invalid_argument);
   EXPECT_TRUE(save());
   EXPECT_EQ(slurp(calendars / "Work.ics"),
-            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:other\r\nCOLOR:#00aa11\r\nX-OTHER:kept\r\n"
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:other\r\nCOLOR:limegreen\r\nX-OTHER:kept\r\n"
             "X-APPLE-CALENDAR-COLOR:#00AA11FF\r\nX-WR-CALNAME:Büro\\; main\r\n" +
                 event + "END:VCALENDAR\r\n");
   EXPECT_EQ(calendar_shown_name("Work.ics"), "Büro; main");
@@ -213,7 +221,7 @@ TEST_F(CalendarsTest, ColourEditedHereSurvivesAnOutsideChangeOfTheFile) {
                          "DTSTART;VALUE=DATE:20240306\r\nSUMMARY:Theirs\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   EXPECT_TRUE(save());
   std::string text = slurp(calendars / "Work.ics");
-  EXPECT_NE(text.find("COLOR:#0000ff\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nCOLOR:blue\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find(":red"), std::string::npos) << text;
   EXPECT_NE(text.find("X-SYNC:1"), std::string::npos) << text;
   EXPECT_NE(text.find("SUMMARY:Theirs"), std::string::npos) << text;
@@ -221,7 +229,7 @@ TEST_F(CalendarsTest, ColourEditedHereSurvivesAnOutsideChangeOfTheFile) {
   // Once saved, the colour is the file's: a later outside change of it wins
   // over an edit here of something else.
   add_event("Work.ics", Edate(3, 7, 2024), "Mine");
-  put("Work.ics", slurp(calendars / "Work.ics").replace(text.find("COLOR:#0000ff"), 13, "COLOR:#00ff00"));
+  put("Work.ics", slurp(calendars / "Work.ics").replace(text.find("\r\nCOLOR:blue\r\n"), 14, "\r\nCOLOR:#00ff00\r\n"));
   EXPECT_TRUE(save());
   text = slurp(calendars / "Work.ics");
   EXPECT_NE(text.find("\r\nCOLOR:#00ff00\r\n"), std::string::npos) << text;
@@ -239,7 +247,7 @@ TEST_F(CalendarsTest, EmptyCalendarSavesWithoutAStandInEventOnlyWithTheCalendars
     EXPECT_TRUE(save());
     const std::string text = slurp(calendars / "Family.ics");
     EXPECT_EQ(text.find("BEGIN:VEVENT") == std::string::npos, window) << text;
-    EXPECT_NE(text.find("COLOR:#123456"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nCOLOR:darkslategray\r\n"), std::string::npos) << text;
   }
 }
 

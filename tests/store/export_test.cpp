@@ -3,12 +3,14 @@
 // file reads back in python3-icalendar and libical with the same events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "ical/write.h"
 #include "store/export_events.h"
+#include "store/export_range_entry.h"
 #include "store/load.h"
 #include "store/store_error.h"
 #include "store_fixture.h"
@@ -102,6 +104,67 @@ TEST_F(ExportTest, AFailedWriteKeepsTheFileThatWasThere) {
   EXPECT_EQ(slurp(out), "what was there\n");
   for (const auto& entry : fs::directory_iterator(root))
     EXPECT_TRUE(entry.path().filename() == "kept.ics" || entry.path().filename() == "Calendars") << entry.path();
+}
+
+// A range open at one end takes every event with a date on that side of
+// the bound given, a series by any of its dates.
+TEST_F(ExportTest, ARangeOpenAtOneEndTakesEveryDateOnItsSide) {
+  auto uids = [](const ExportRange& range) {
+    std::vector<std::string> out;
+    for (const auto& e : export_calendars({"work.ics", "home.ics"}, range)->children("VEVENT"))
+      out.emplace_back(e->find("UID")->value());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  struct Case {
+    std::optional<Edate> first, last;
+    V uids;
+  };
+  const Case cases[] = {
+      // From the day a trip is under way: the trip, and the series' February dates.
+      {Edate(2, 2, 2024), std::nullopt, {"after", "inside", "series", "spanning"}},
+      // After the series' tenth date (4 March): only what comes later.
+      {Edate(3, 5, 2024), std::nullopt, {"after"}},
+      {std::nullopt, Edate(1, 1, 2024), {"series"}},
+      {std::nullopt, Edate(1, 19, 2024), {"series", "short-series"}},
+      {std::nullopt, std::nullopt, {"after", "before", "inside", "series", "short-series", "spanning"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(uids(ExportRange{c.first, c.last}), c.uids)
+        << (c.first ? c.first->as_string() : "-") << ".." << (c.last ? c.last->as_string() : "-");
+}
+
+TEST(ExportRangeEntry, BlankIsNoBoundAndAProblemNamesItsField) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::optional<Edate> first, last;
+    std::string field, problem;
+  };
+  const Case cases[] = {
+      {"", "  ", std::nullopt, std::nullopt, "", ""},
+      {"3/1/2024", "2024-03-31", Edate(3, 1, 2024), Edate(3, 31, 2024), "", ""},
+      {" 2024-3-1 ", "", Edate(3, 1, 2024), std::nullopt, "", ""},
+      {"", "12/31/2024", std::nullopt, Edate(12, 31, 2024), "", ""},
+      {"3/1/2024", "3/1/2024", Edate(3, 1, 2024), Edate(3, 1, 2024), "", ""},
+      {"2/30/2024", "3/1/2024", std::nullopt, std::nullopt, "From", "no such date: month 2, day 30, year 2024"},
+      {"3/1/2024", "soon", std::nullopt, std::nullopt, "To", "expected month/day/year or year-month-day"},
+      {"3/1/24", "", std::nullopt, std::nullopt, "From", "year part must be 4 characters, got 2"},
+      {"3/2/2024", "2024-03-01", std::nullopt, std::nullopt, "To", "the range ends before it starts"},
+  };
+  for (const Case& c : cases) {
+    const ExportRangeEntry e = read_export_range(c.from, c.to);
+    const std::string input = std::string("\"") + c.from + "\" .. \"" + c.to + "\"";
+    EXPECT_EQ(e.field, c.field) << input;
+    EXPECT_EQ(e.problem, c.problem) << input;
+    ASSERT_EQ(e.range.has_value(), c.field.empty()) << input;
+    if (e.range) {
+      EXPECT_EQ(e.range->first, c.first) << input;
+      EXPECT_EQ(e.range->last, c.last) << input;
+    }
+  }
 }
 
 }  // namespace

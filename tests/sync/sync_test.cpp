@@ -97,7 +97,7 @@ TEST_F(SyncTest, ACalendarsColourReachesTheOtherComputer) {
   sync_ok(a);
   sync_ok(b);
   const std::string got = slurp(b.calendar());
-  EXPECT_NE(got.find("\r\nCOLOR:#1e90aa\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("\r\nCOLOR:cadetblue\r\n"), std::string::npos) << got;
   EXPECT_NE(got.find("\r\nX-APPLE-CALENDAR-COLOR:#1E90AAFF\r\n"), std::string::npos) << got;
   EXPECT_NE(got.find("SUMMARY:One"), std::string::npos) << got;
   // And B reads it as the calendar's own colour.
