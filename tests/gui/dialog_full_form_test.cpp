@@ -28,6 +28,7 @@
 #include "store/identifiers.h"
 #include "store/load.h"
 #include "store/tables.h"
+#include "support/command_output.h"
 #include "support/dialog_driver.h"
 #include "support/dialog_fixture.h"
 #include "support/reference_dates.h"
@@ -48,6 +49,8 @@ using V = std::vector<std::string>;
 
 namespace {
 
+using testsupport::command_output;
+
 const std::string CREATE = "Mobrin 3.0 - Create Event";
 const std::string PASTE = "Mobrin 3.0 - Paste Event";
 const std::string EDIT = "Mobrin 3.0 - View/Edit Event";
@@ -61,15 +64,6 @@ void type(const std::string& entry, const std::string& text) {
   call({"focus", "-force", entry});
   call({"event", "generate", entry, "<KeyRelease>", "-keysym", "a"});
   call({"update"});
-}
-
-std::string run(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return "cannot run " + command;
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
-  return out;
 }
 
 V lines_of(const std::string& text) {
@@ -232,7 +226,7 @@ TEST_F(FullForm, CreateWritesEveryKindOfTimeAsAnIndependentReaderReadsIt) {
   EXPECT_TRUE(dirty("home.ics"));
 
   const std::string out =
-      run("/usr/bin/python3 '" MOBRIN_SOURCE_DIR "/tests/probe/event_times_probe.py' '" + file_of("home.ics") + "' 2>&1");
+      command_output("/usr/bin/python3 '" MOBRIN_SOURCE_DIR "/tests/probe/event_times_probe.py' '" + file_of("home.ics") + "' 2>&1");
   std::size_t seen = 0;
   for (const std::string& line : lines_of(out)) {
     const std::string uid = line.substr(0, line.find('|'));

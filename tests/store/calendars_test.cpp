@@ -17,27 +17,19 @@
 #include "store/store_error.h"
 #include "store/tables.h"
 #include "store_fixture.h"
+#include "support/command_output.h"
 
 using namespace mobrin;
 using namespace storetest;
 
 namespace {
 
-// Standard output of `command`.
-std::string run(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return "cannot run " + command;
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-  return out;
-}
+using testsupport::command_output;
 
 // The calendar properties as Debian's python3-icalendar reads `path`, one
 // "NAME=value" a line, and the number of events.
 std::string read_by_python(const fs::path& path) {
-  return run(
+  return command_output(
       "/usr/bin/python3 -c 'import sys, icalendar\n"
       "c = icalendar.Calendar.from_ical(open(sys.argv[1], \"rb\").read())\n"
       "for k in (\"VERSION\", \"PRODID\", \"X-WR-CALNAME\", \"COLOR\", \"X-APPLE-CALENDAR-COLOR\"):\n"

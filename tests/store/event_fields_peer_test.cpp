@@ -23,22 +23,15 @@
 #include "store/event_fields.h"
 #include "store/identifiers.h"
 #include "store_fixture.h"
+#include "support/command_output.h"
 
 using namespace mobrin;
 
 namespace {
 
-namespace fs = std::filesystem;
+using testsupport::command_output;
 
-std::string run(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return "cannot run " + command;
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-  return out;
-}
+namespace fs = std::filesystem;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -175,13 +168,13 @@ TEST_F(FieldsPeerTest, PythonIcalendarReadsTheTimesWritten) {
 
   const std::string path = write_temp("written.ics", ical::serialize(*calendar));
   std::map<std::string, std::string> seen;
-  const std::string out = run("/usr/bin/python3 '" MOBRIN_SOURCE_DIR "/tests/probe/event_times_probe.py' '" + path +
+  const std::string out = command_output("/usr/bin/python3 '" MOBRIN_SOURCE_DIR "/tests/probe/event_times_probe.py' '" + path +
                               "' 2>&1");
   for (const std::string& line : lines(out)) seen[line.substr(0, line.find('|'))] = line;
   for (const auto& [uid, line] : expected) EXPECT_EQ(seen[uid], line) << "python3-icalendar said:\n" << out;
   // Neither peer finds anything wrong in the file.
-  EXPECT_EQ(run("/usr/bin/python3 '" MOBRIN_ICALENDAR_PROBE "' '" + path + "' 2>&1"), "");
-  EXPECT_EQ(run("ASAN_OPTIONS=detect_leaks=0 '" MOBRIN_LIBICAL_PROBE "' '" + path + "' 2>&1"), "");
+  EXPECT_EQ(command_output("/usr/bin/python3 '" MOBRIN_ICALENDAR_PROBE "' '" + path + "' 2>&1"), "");
+  EXPECT_EQ(command_output("ASAN_OPTIONS=detect_leaks=0 '" MOBRIN_LIBICAL_PROBE "' '" + path + "' 2>&1"), "");
 }
 
 TEST_F(FieldsPeerTest, AnInvitationKeepsEveryByteButTheChangedTimes) {

@@ -14,21 +14,14 @@
 #include "store/load.h"
 #include "store/store_error.h"
 #include "store_fixture.h"
+#include "support/command_output.h"
 
 using namespace mobrin;
 using namespace storetest;
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return "cannot run " + command;
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-  return out;
-}
+using testsupport::command_output;
 
 const char* const WORK =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Export//EN\r\n"
@@ -69,7 +62,7 @@ class ExportTest : public StoreTest {
     traced([] { parse_ics_files(LoadFor::ReadingOnly); });
   }
   std::string read_back(const fs::path& file) {
-    return run("/usr/bin/python3 '" + (fs::path(MOBRIN_SOURCE_DIR) / "tests/store/exported_events.py").string() +
+    return command_output("/usr/bin/python3 '" + (fs::path(MOBRIN_SOURCE_DIR) / "tests/store/exported_events.py").string() +
                "' '" + file.string() + "' 2>&1");
   }
 };
@@ -84,7 +77,7 @@ TEST_F(ExportTest, ARangeTakesWholeSeriesWithTheirChangedDatesAndTheirZones) {
             "EVENT\tspanning\t-\tTrip\n"
             "ZONE\tAmerica/New_York\n"
             "ZONE\tEurope/Berlin\n");
-  EXPECT_EQ(run("ASAN_OPTIONS=detect_leaks=0 '" + std::string(MOBRIN_LIBICAL_PROBE) + "' '" + out.string() + "' 2>&1"), "");
+  EXPECT_EQ(command_output("ASAN_OPTIONS=detect_leaks=0 '" + std::string(MOBRIN_LIBICAL_PROBE) + "' '" + out.string() + "' 2>&1"), "");
 }
 
 TEST_F(ExportTest, OneCalendarGoesWhole) {

@@ -16,38 +16,25 @@
 #include "store/save.h"
 #include "store/tables.h"
 #include "store_fixture.h"
+#include "support/command_output.h"
 
 using namespace mobrin;
 using namespace storetest;
 
 namespace {
 
-// Runs `command` and returns its standard output.
-std::string run(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return "cannot run " + command;
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-  return out;
-}
-
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using testsupport::command_output;
+using testsupport::shell_quoted;
 
 // The problems both parsers report per file, for many files in one run each.
 std::map<std::string, std::multiset<std::string>> problems(const std::vector<std::string>& files) {
   std::string args;
-  for (const auto& f : files) args += " " + quoted(f);
+  for (const auto& f : files) args += " " + shell_quoted(f);
   std::map<std::string, std::multiset<std::string>> out;
   for (const std::string& command :
-       {"ASAN_OPTIONS=detect_leaks=0 " + quoted(MOBRIN_LIBICAL_PROBE) + args,
-        "/usr/bin/python3 " + quoted(MOBRIN_ICALENDAR_PROBE) + args}) {
-    const std::string text = run(command + " 2>&1");
+       {"ASAN_OPTIONS=detect_leaks=0 " + shell_quoted(MOBRIN_LIBICAL_PROBE) + args,
+        "/usr/bin/python3 " + shell_quoted(MOBRIN_ICALENDAR_PROBE) + args}) {
+    const std::string text = command_output(command + " 2>&1");
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find('\n', start);
